@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Installs what it needs first; run as root on a fresh Debian machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+build=build-tests
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELT_SANITIZE=ON -DQUELT_BUILD_BENCHMARKS=ON
+cmake --build "$build" --parallel "$(nproc)"
+bash scripts/install-engine.sh "$build/bin/Resources"
+
+# The keychain test needs a Secret Service: a private session bus with an unlocked gnome-keyring.
+export QT_QPA_PLATFORM=offscreen
+exec dbus-run-session -- bash scripts/ctest-with-keyring.sh "$build"
