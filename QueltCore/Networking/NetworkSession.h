@@ -1,0 +1,30 @@
+#pragma once
+
+#include "State/CancellationToken.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <qcoro/qcorotask.h>
+
+// The process-wide network manager (the app's one "URL session"). Created on first use on the main
+// thread and owned by the application object, so it goes away with it, after the store's cancelAll().
+QNetworkAccessManager& sharedNetworkManager();
+
+// The whole answer to one request.
+struct HttpResponse {
+    int status = 0;                           // 0 when no HTTP answer arrived
+    QByteArray body;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError; // transport errors only; 4xx/5xx leave it NoError
+    QString errorString;
+    QList<QNetworkReply::RawHeaderPair> headers;
+
+    bool isTransportFailure() const { return status == 0; }
+};
+
+// Waits for `reply` to finish and collects its answer; the reply is deleted afterwards.
+// When `token` fires first the reply is aborted and CancellationError is thrown: nothing of the
+// answer is delivered after cancellation. Qt marks 4xx/5xx as errors; here the HTTP status is read
+// first and only a missing answer counts as a transport failure.
+QCoro::Task<HttpResponse> awaitResponse(QNetworkReply* reply, CancellationToken token);
