@@ -241,7 +241,10 @@ void TestHttpServer::answer(const std::shared_ptr<Connection>& connection, const
 {
     Response response;
     auto route = m_routes.find({request.method, request.path});
-    if (route != m_routes.end() && !route->empty()) {
+    std::optional<Response> guarded = m_guard ? m_guard(request) : std::nullopt;
+    if (guarded) {
+        response = std::move(*guarded);
+    } else if (route != m_routes.end() && !route->empty()) {
         response = route->front();
         if (route->size() > 1)
             route->pop_front();

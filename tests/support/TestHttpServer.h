@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A scriptable HTTP/1.1 server on 127.0.0.1 for tests. It records every request exactly and answers
@@ -67,6 +68,8 @@ public:
     static Response eventStream(std::vector<Chunk> chunks, bool keepOpen = true);
 
     using Handler = std::function<Response(const Request&)>;
+    // Consulted before the routes: an answer given here wins (e.g. 401 without credentials).
+    using Guard = std::function<std::optional<Response>(const Request&)>;
 
     explicit TestHttpServer(QObject* parent = nullptr);
     ~TestHttpServer() override;
@@ -77,6 +80,7 @@ public:
     // Answers for one route, used in order; the last one stays for later requests.
     void enqueue(const QByteArray& method, const QByteArray& path, Response response);
     void setFallback(Handler handler) { m_fallback = std::move(handler); }
+    void setGuard(Guard guard) { m_guard = std::move(guard); }
 
     QList<Request> requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
@@ -110,6 +114,7 @@ private:
     QList<Request> m_requests;
     QMap<QPair<QByteArray, QByteArray>, std::deque<Response>> m_routes;
     Handler m_fallback;
+    Guard m_guard;
     std::vector<std::shared_ptr<Connection>> m_connections;
     int m_closed = 0;
 };

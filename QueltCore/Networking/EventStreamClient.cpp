@@ -1,0 +1,277 @@
+#include "EventStreamClient.h"
+
+#include "Networking/NetworkSession.h"
+
+#include <QDebug>
+#include <QPointer>
+
+// ---- errors ---------------------------------------------------------------------------------
+
+EventStreamError::EventStreamError(Kind kind, int status, QNetworkReply::NetworkError code, QString description)
+    : m_kind(kind), m_status(status), m_code(code), m_description(std::move(description)),
+      m_what(m_description.toUtf8())
+{
+}
+
+EventStreamError EventStreamError::transport(QNetworkReply::NetworkError code, const QString& description)
+{
+    return EventStreamError(Kind::transport, 0, code, description);
+}
+
+EventStreamError EventStreamError::badServerResponse(int status)
+{
+    const QString text = status > 0 ? QStringLiteral("Bad server response (HTTP %1)").arg(status)
+                                    : QStringLiteral("Bad server response (no HTTP answer)");
+    return EventStreamError(Kind::badServerResponse, status, QNetworkReply::NoError, text);
+}
+
+EventStreamError EventStreamError::lineTooLong(qsizetype limit)
+{
+    return EventStreamError(Kind::lineTooLong, 0, QNetworkReply::NoError,
+                            QStringLiteral("Event stream line longer than %1 bytes").arg(limit));
+}
+
+// ---- framing --------------------------------------------------------------------------------
+
+namespace {
+
+QByteArrayView trimmedHorizontal(QByteArrayView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+} // namespace
+
+ServerSentEventParser::ServerSentEventParser(qsizetype maxLineBytes) : m_maxLineBytes(maxLineBytes) {}
+
+bool ServerSentEventParser::feed(QByteArrayView bytes, const std::function<bool(ServerSentEvent&&)>& onEvent)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    // A CR that ended the previous read and the LF that starts this one are one line break.
+    if (m_afterCR && p != end) {
+        if (*p == '\n')
+            ++p;
+        m_afterCR = false;
+    }
+    while (p != end) {
+        const char* lineEnd = p;
+        while (lineEnd != end && *lineEnd != '\n' && *lineEnd != '\r')
+            ++lineEnd;
+        const qsizetype length = lineEnd - p;
+        if (m_partial.size() + length > m_maxLineBytes)
+            throw EventStreamError::lineTooLong(m_maxLineBytes);
+        if (lineEnd == end) {
+            m_partial.append(p, length);
+            return true;
+        }
+        bool keepGoing;
+        if (m_partial.isEmpty()) {
+            keepGoing = line(QByteArrayView(p, length), onEvent);
+        } else {
+            m_partial.append(p, length);
+            keepGoing = line(m_partial, onEvent);
+            m_partial.truncate(0);
+        }
+        const bool carriageReturn = *lineEnd == '\r';
+        p = lineEnd + 1;
+        if (carriageReturn) {
+            if (p == end)
+                m_afterCR = true;
+            else if (*p == '\n')
+                ++p;
+        }
+        if (!keepGoing)
+            return false;
+    }
+    return true;
+}
+
+bool ServerSentEventParser::finish(const std::function<bool(ServerSentEvent&&)>& onEvent)
+{
+    if (m_partial.isEmpty())
+        return true;
+    const QByteArray last = std::exchange(m_partial, QByteArray());
+    return line(last, onEvent);
+}
+
+bool ServerSentEventParser::line(QByteArrayView line, const std::function<bool(ServerSentEvent&&)>& onEvent)
+{
+    if (line.startsWith("data:")) {
+        const QByteArrayView data = trimmedHorizontal(line.sliced(5));
+        if (data.isEmpty())
+            return true;
+        ServerSentEvent event{std::exchange(m_id, std::nullopt), std::exchange(m_event, std::nullopt),
+                              QString::fromUtf8(data)};
+        return onEvent(std::move(event));
+    }
+    if (line.startsWith("id:"))
+        m_id = QString::fromUtf8(trimmedHorizontal(line.sliced(3)));
+    else if (line.startsWith("event:"))
+        m_event = QString::fromUtf8(trimmedHorizontal(line.sliced(6)));
+    // Empty lines, comments, "retry:" and any other field change nothing.
+    return true;
+}
+
+// ---- the live reader ------------------------------------------------------------------------
+
+namespace {
+
+void log(const QString& line)
+{
+    qInfo().noquote() << line;
+}
+
+QString logPrefix(const QString& data)
+{
+    QString prefix = data.left(80);
+    if (!prefix.isEmpty() && prefix.back().isHighSurrogate())
+        prefix.chop(1);
+    return prefix;
+}
+
+// One connection. Lives as long as its reply's signal connections; the stream's termination
+// aborts the reply.
+class Reader : public std::enable_shared_from_this<Reader> {
+public:
+    explicit Reader(AsyncStream<ServerSentEvent>::Continuation out) : m_out(std::move(out)) {}
+
+    void start(const QNetworkRequest& request)
+    {
+        log(QStringLiteral("[EventStream] connecting to ")
+            + (request.url().isEmpty() ? QStringLiteral("?") : request.url().toDisplayString()));
+        if (m_out.isTerminated())
+            return;
+        QNetworkReply* reply = sharedNetworkManager().get(request);
+        m_reply = reply;
+        auto self = shared_from_this();
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [self] { self->onMetaData(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [self] { self->onReadyRead(); });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [self] { self->onFinished(); });
+        std::weak_ptr<Reader> weak = self;
+        m_out.onTermination([weak] {
+            if (auto reader = weak.lock())
+                reader->abort();
+        });
+    }
+
+private:
+    void abort()
+    {
+        if (m_reply && !m_reply->isFinished())
+            m_reply->abort();
+    }
+
+    // False when the stream has ended (or ends here because of the status).
+    bool checkStatus(bool final)
+    {
+        if (m_statusChecked)
+            return true;
+        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            if (!final)
+                return true;
+            if (m_reply->error() != QNetworkReply::NoError) {
+                fail(EventStreamError::transport(m_reply->error(), m_reply->errorString()));
+                return false;
+            }
+        }
+        m_statusChecked = true;
+        const int code = status.isValid() ? status.toInt() : 0;
+        if (code < 200 || code > 299) {
+            log(QStringLiteral("[EventStream] bad response"));
+            fail(EventStreamError::badServerResponse(code));
+            return false;
+        }
+        log(QStringLiteral("[EventStream] connected HTTP %1").arg(code));
+        return true;
+    }
+
+    void fail(const EventStreamError& error)
+    {
+        log(QStringLiteral("[EventStream] error: ") + error.description());
+        m_out.fail(error);
+    }
+
+    bool deliver(ServerSentEvent&& event)
+    {
+        if (m_out.isTerminated())
+            return false;
+        ++m_count;
+        if (m_count <= 3 || m_count % 20 == 0)
+            log(QStringLiteral("[EventStream] event #%1: %2 %3")
+                    .arg(m_count)
+                    .arg(event.event.value_or(QStringLiteral("message")), logPrefix(event.data)));
+        m_out.yield(std::move(event));
+        return !m_out.isTerminated();
+    }
+
+    bool read()
+    {
+        const QByteArray bytes = m_reply->readAll();
+        try {
+            return m_parser.feed(bytes, [this](ServerSentEvent&& event) { return deliver(std::move(event)); });
+        } catch (const EventStreamError& error) {
+            fail(error);
+            return false;
+        }
+    }
+
+    void onMetaData()
+    {
+        if (!m_out.isTerminated())
+            checkStatus(false);
+    }
+
+    void onReadyRead()
+    {
+        if (m_out.isTerminated())
+            return;
+        if (!m_statusChecked && !checkStatus(true))
+            return;
+        read();
+    }
+
+    void onFinished()
+    {
+        m_reply->deleteLater();
+        if (m_out.isTerminated())
+            return;
+        if (!checkStatus(true))
+            return;
+        if (!read())
+            return;
+        if (m_reply->error() != QNetworkReply::NoError) {
+            fail(EventStreamError::transport(m_reply->error(), m_reply->errorString()));
+            return;
+        }
+        if (!m_parser.finish([this](ServerSentEvent&& event) { return deliver(std::move(event)); }))
+            return;
+        log(QStringLiteral("[EventStream] stream ended after %1 events").arg(m_count));
+        m_out.finish();
+    }
+
+    AsyncStream<ServerSentEvent>::Continuation m_out;
+    QPointer<QNetworkReply> m_reply;
+    ServerSentEventParser m_parser;
+    bool m_statusChecked = false;
+    int m_count = 0;
+};
+
+} // namespace
+
+EventStreamClient EventStreamClient::live()
+{
+    return EventStreamClient{[](QNetworkRequest request, CancellationToken token) {
+        auto [stream, continuation] = AsyncStream<ServerSentEvent>::make(token);
+        auto reader = std::make_shared<Reader>(continuation);
+        reader->start(request);
+        return std::move(stream);
+    }};
+}

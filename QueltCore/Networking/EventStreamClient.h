@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Networking/AsyncStream.h"
+#include "State/CancellationToken.h"
+
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+// One Server-Sent Events record. Every non-empty "data:" line is an event of its own.
+struct ServerSentEvent {
+    std::optional<QString> id;    // the last "id:" value read since the previous event
+    std::optional<QString> event; // the last "event:" value read since the previous event
+    QString data;                 // never empty
+
+    bool operator==(const ServerSentEvent&) const = default;
+};
+
+// How an event stream ends when it does not end normally.
+class EventStreamError : public std::exception {
+public:
+    enum class Kind {
+        transport,         // the request could not be sent, or the body broke off
+        badServerResponse, // no HTTP answer, or a status outside 200-299
+        lineTooLong,       // one line grew past the reader's limit
+    };
+
+    static EventStreamError transport(QNetworkReply::NetworkError code, const QString& description);
+    static EventStreamError badServerResponse(int status);
+    static EventStreamError lineTooLong(qsizetype limit);
+
+    Kind kind() const { return m_kind; }
+    int status() const { return m_status; }                            // badServerResponse: the status, 0 when none
+    QNetworkReply::NetworkError networkError() const { return m_code; } // transport: Qt's error code
+    QString description() const { return m_description; }
+    const char* what() const noexcept override { return m_what.constData(); }
+
+    bool operator==(const EventStreamError& other) const
+    {
+        return m_kind == other.m_kind && m_status == other.m_status && m_code == other.m_code;
+    }
+
+private:
+    EventStreamError(Kind kind, int status, QNetworkReply::NetworkError code, QString description);
+    Kind m_kind;
+    int m_status;
+    QNetworkReply::NetworkError m_code;
+    QString m_description;
+    QByteArray m_what;
+};
+
+// Turns the bytes of an event-stream body into events. Lines end at LF, CR or CRLF (also when a CRLF
+// is split across two reads); text is decoded only once a line is whole, so a character split across
+// reads arrives intact. A line longer than the limit fails with EventStreamError::lineTooLong instead
+// of growing without bound.
+class ServerSentEventParser {
+public:
+    static constexpr qsizetype defaultMaxLineBytes = 16 * 1024 * 1024;
+
+    explicit ServerSentEventParser(qsizetype maxLineBytes = defaultMaxLineBytes);
+
+    // `onEvent(ServerSentEvent&&)` returns false to stop; then the rest of the bytes is dropped and
+    // false is returned.
+    bool feed(QByteArrayView bytes, const std::function<bool(ServerSentEvent&&)>& onEvent);
+    // The body ended: a last line without a line break still counts.
+    bool finish(const std::function<bool(ServerSentEvent&&)>& onEvent);
+
+private:
+    bool line(QByteArrayView line, const std::function<bool(ServerSentEvent&&)>& onEvent);
+
+    qsizetype m_maxLineBytes;
+    QByteArray m_partial;
+    bool m_afterCR = false;
+    std::optional<QString> m_id;
+    std::optional<QString> m_event;
+};
+
+// The reader of Server-Sent Events streams: the engine's global event stream and the cloud's
+// preview-deploy stream. It sends the request as it is (GET; the caller sets headers, timeout and
+// redirect policy) and never reconnects. The stream ends normally with the body, fails with an
+// EventStreamError, and ends quietly when the consumer stops or `token` is cancelled; either way
+// the reply is aborted and nothing more is delivered.
+struct EventStreamClient {
+    std::function<AsyncStream<ServerSentEvent>(QNetworkRequest request, CancellationToken token)> stream;
+
+    static EventStreamClient live();
+};
