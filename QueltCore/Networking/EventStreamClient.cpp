@@ -162,10 +162,19 @@ public:
     }
 
 private:
+    // Deferred: the stream may end inside one of the reply's own signals, where Qt does not
+    // expect an abort.
     void abort()
     {
-        if (m_reply && !m_reply->isFinished())
-            m_reply->abort();
+        if (!m_reply || m_reply->isFinished())
+            return;
+        QPointer<QNetworkReply> reply = m_reply;
+        QMetaObject::invokeMethod(
+            reply, [reply] {
+                if (reply && !reply->isFinished())
+                    reply->abort();
+            },
+            Qt::QueuedConnection);
     }
 
     // False when the stream has ended (or ends here because of the status).

@@ -1,38 +1,14 @@
 #pragma once
 
+#include "AsyncTestHelpers.h"
 #include "Networking/AsyncStream.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <qcoro/qcorotask.h>
 
 #include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
-
-// Runs the event loop until `done()` holds; false after `timeoutMs`.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!done())
-            QThread::usleep(200);
-    }
-    return true;
-}
-
-// Delivers everything queued on the event loop right now (resumed stream consumers included).
-inline void drainEventLoop()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
 // Consumes a stream in the background and keeps what it gives, for tests:
 //

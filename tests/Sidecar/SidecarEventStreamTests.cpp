@@ -1,0 +1,295 @@
+#include "Sidecar/DeltaCoalescer.h"
+#include "Sidecar/SidecarEventStream.h"
+#include "StreamRecorder.h"
+#include "TestEngineServer.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+SidecarEvent delta(const QString& part, const QString& text, std::optional<QString> message = QStringLiteral("msg_1"),
+                   std::optional<QString> field = QStringLiteral("text"))
+{
+    SidecarEvent event;
+    event.type = QStringLiteral("message.part.delta");
+    event.directory = QStringLiteral("/p");
+    event.properties.sessionID = QStringLiteral("ses_1");
+    event.properties.messageID = std::move(message);
+    event.properties.partID = part;
+    event.properties.field = std::move(field);
+    event.properties.delta = text;
+    return event;
+}
+
+SidecarEvent status(const QString& type)
+{
+    SidecarEvent event;
+    event.type = QStringLiteral("session.status");
+    event.properties.sessionID = QStringLiteral("ses_1");
+    event.properties.status = OCSessionStatus{type, std::nullopt, std::nullopt, std::nullopt};
+    return event;
+}
+
+// A coalescer on a test clock that records what it emits and when.
+struct Harness {
+    TestClock clock;
+    struct Emitted {
+        SidecarEvent event;
+        qint64 atMs;
+    };
+    std::vector<Emitted> emitted;
+    qint64 startMs = clock.now().toMSecsSinceEpoch();
+    DeltaCoalescer coalescer{150, clock.clock(), [this](SidecarEvent e) {
+                                 emitted.push_back({std::move(e), clock.now().toMSecsSinceEpoch() - startMs});
+                             }};
+
+    QStringList deltas() const
+    {
+        QStringList texts;
+        for (const auto& e : emitted)
+            texts << e.event.properties.delta.value_or(QStringLiteral("<%1>").arg(e.event.type));
+        return texts;
+    }
+};
+
+} // namespace
+
+TEST(DeltaCoalescer, FirstDeltaPassesAtOnceLaterOnesMergeOverOneWindowFromTheirFirst)
+{
+    Harness h;
+    h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("a")));
+    ASSERT_EQ(h.emitted.size(), 1u);
+    EXPECT_EQ(h.emitted[0].event, delta(QStringLiteral("P"), QStringLiteral("a")));
+    h.clock.advance(20);
+    h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("b")));
+    h.clock.advance(50);
+    h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("c")));
+    h.clock.advance(60);
+    h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("d")));
+    EXPECT_EQ(h.emitted.size(), 1u);
+    h.clock.advance(39);
+    EXPECT_EQ(h.emitted.size(), 1u);
+    h.clock.advance(1); // 150 ms after "b" arrived
+    ASSERT_EQ(h.emitted.size(), 2u);
+    EXPECT_EQ(h.emitted[1].atMs, 170);
+    EXPECT_EQ(h.emitted[1].event, delta(QStringLiteral("P"), QStringLiteral("bcd")));
+    EXPECT_EQ(h.clock.pendingSleeps(), 0);
+}
+
+TEST(DeltaCoalescer, ThirtyDeltasTenMillisecondsApart)
+{
+    Harness h;
+    QString sent;
+    for (int i = 0; i < 30; ++i) {
+        if (i > 0)
+            h.clock.advance(10);
+        const QString piece = QStringLiteral("%1 ").arg(i);
+        sent += piece;
+        h.coalescer.receive(delta(QStringLiteral("P"), piece));
+    }
+    h.clock.run();
+    // The first passes at once; the rest leave in windows of 150 ms, each from its first delta.
+    ASSERT_EQ(h.emitted.size(), 3u);
+    EXPECT_EQ(h.emitted[0].atMs, 0);
+    EXPECT_EQ(h.emitted[0].event.properties.delta, QStringLiteral("0 "));
+    EXPECT_EQ(h.emitted[1].atMs, 160);
+    EXPECT_EQ(h.emitted[2].atMs, 310);
+    EXPECT_EQ(h.deltas().join(QString()), sent);
+    for (const auto& e : h.emitted) {
+        EXPECT_EQ(e.event.type, QStringLiteral("message.part.delta"));
+        EXPECT_EQ(e.event.properties.partID, QStringLiteral("P"));
+        EXPECT_EQ(e.event.properties.messageID, QStringLiteral("msg_1"));
+        EXPECT_EQ(e.event.properties.sessionID, QStringLiteral("ses_1"));
+        EXPECT_EQ(e.event.directory, QStringLiteral("/p"));
+    }
+}
+
+TEST(DeltaCoalescer, OtherEventsFlushPendingDeltasFirstAndLetTheNextDeltaPass)
+{
+    Harness h;
+    h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("1")));
+    h.clock.advance(10);
+    h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("2")));
+    h.coalescer.receive(delta(QStringLiteral("Q"), QStringLiteral("x")));
+    h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("3")));
+    h.coalescer.receive(status(QStringLiteral("idle")));
+    EXPECT_EQ(h.deltas(), (QStringList{QStringLiteral("1"), QStringLiteral("23"), QStringLiteral("x"),
+                                       QStringLiteral("<session.status>")}));
+    EXPECT_EQ(h.emitted[2].event.properties.partID, QStringLiteral("Q"));
+    EXPECT_EQ(h.clock.pendingSleeps(), 0);
+    // Right after another event the next delta is not held back.
+    h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("4")));
+    EXPECT_EQ(h.deltas().last(), QStringLiteral("4"));
+    // A delta without a part id is not mergeable: it flushes and passes unchanged.
+    h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("5"))); // held: "4" just went out
+    SidecarEvent partless = delta(QString(), QStringLiteral("?"));
+    partless.properties.partID.reset();
+    h.coalescer.receive(partless);
+    EXPECT_EQ(h.deltas().mid(5), (QStringList{QStringLiteral("5"), QStringLiteral("?")}));
+    EXPECT_EQ(h.emitted.back().event, partless);
+}
+
+TEST(DeltaCoalescer, MergedEventKeepsTheFirstValuesOfItsWindow)
+{
+    Harness h;
+    h.coalescer.receive(status(QStringLiteral("busy")));
+    h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("a")));
+    h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("b"), std::nullopt, std::nullopt));
+    h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("c"), QStringLiteral("msg_2"), QStringLiteral("reasoning")));
+    h.clock.advance(150);
+    ASSERT_EQ(h.emitted.size(), 3u);
+    SidecarEvent expected = delta(QStringLiteral("P"), QStringLiteral("bc"), QStringLiteral("msg_2"), QStringLiteral("reasoning"));
+    EXPECT_EQ(h.emitted[2].event, expected);
+}
+
+TEST(DeltaCoalescer, FinishEmitsWhatIsPendingDiscardDropsItAndStopsTheTimer)
+{
+    {
+        Harness h;
+        h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("a")));
+        h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("b")));
+        h.coalescer.finish();
+        EXPECT_EQ(h.deltas(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("late")));
+        h.clock.run();
+        EXPECT_EQ(h.emitted.size(), 2u);
+    }
+    {
+        Harness h;
+        h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("a")));
+        h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("b")));
+        h.coalescer.discard();
+        EXPECT_EQ(h.clock.pendingSleeps(), 0);
+        h.clock.run();
+        EXPECT_EQ(h.deltas(), QStringList{QStringLiteral("a")});
+    }
+}
+
+TEST(CoalescedDeltas, InputEndOrFailureFlushesFirstThenEndsTheSameWay)
+{
+    for (const bool fails : {false, true}) {
+        TestClock clock;
+        auto [input, in] = AsyncStream<SidecarEvent>::make();
+        StreamRecorder<SidecarEvent> output(coalescedDeltas(std::move(input), 150, clock.clock()));
+        in.yield(delta(QStringLiteral("P"), QStringLiteral("a")));
+        in.yield(delta(QStringLiteral("P"), QStringLiteral("b")));
+        in.yield(delta(QStringLiteral("P"), QStringLiteral("c")));
+        if (fails)
+            in.fail(std::runtime_error("connection reset"));
+        else
+            in.finish();
+        ASSERT_TRUE(output.waitForEnd());
+        ASSERT_EQ(output.values().size(), 2u);
+        EXPECT_EQ(output.values()[1].properties.delta, QStringLiteral("bc"));
+        EXPECT_EQ(output.failed(), fails);
+        EXPECT_EQ(clock.pendingSleeps(), 0);
+    }
+}
+
+TEST(CoalescedDeltas, ConsumerStoppingDropsPendingDeltasAndCancelsTheInput)
+{
+    TestClock clock;
+    CancellationToken token;
+    auto [input, in] = AsyncStream<SidecarEvent>::make();
+    bool inputCancelled = false;
+    in.onTermination([&] { inputCancelled = in.isCancelled(); });
+    StreamRecorder<SidecarEvent> output(coalescedDeltas(std::move(input), 150, clock.clock(), token));
+    in.yield(delta(QStringLiteral("P"), QStringLiteral("a")));
+    in.yield(delta(QStringLiteral("P"), QStringLiteral("b")));
+    ASSERT_TRUE(output.waitForCount(1));
+    drainEventLoop();
+    EXPECT_EQ(clock.pendingSleeps(), 1);
+    token.cancel();
+    EXPECT_TRUE(inputCancelled);
+    EXPECT_EQ(clock.pendingSleeps(), 0);
+    clock.run();
+    ASSERT_TRUE(output.waitForEnd());
+    EXPECT_EQ(output.values().size(), 1u);
+    EXPECT_FALSE(output.failed());
+}
+
+TEST(SidecarEventStream, ReadsTheGlobalEventStreamAndParsesEveryEvent)
+{
+    TestEngineServer engine;
+    StreamRecorder<SidecarEvent> events(SidecarEventStream::live().connect(engine.descriptor(), {}));
+    ASSERT_TRUE(engine.waitForEventStream());
+    const auto request = engine.lastRequest();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/global/event");
+    EXPECT_EQ(request.header("authorization"), engine.authHeader());
+    EXPECT_FALSE(request.hasHeader("x-opencode-directory"));
+
+    engine.sendEvent(TestEngineServer::event(QStringLiteral("session.created"),
+                                             QJsonObject{{QStringLiteral("sessionID"), QStringLiteral("ses_1")}},
+                                             QStringLiteral("/p")));
+    engine.sendRaw("data: {not json\n\ndata: [1,2]\n\n");
+    // A delta whose Cyrillic text is cut inside a character, and a frame cut inside its prefix.
+    const QByteArray frame = "data: " + TestEngineServer::deltaEvent(QStringLiteral("ses_1"), QStringLiteral("msg_1"),
+                                                                     QStringLiteral("prt_1"), QStringLiteral("Привет"),
+                                                                     QStringLiteral("text"), QStringLiteral("/p"))
+                             + "\n\n";
+    const qsizetype cut = frame.indexOf("\xD0\xB8") + 1;
+    engine.sendRaw(frame.left(cut));
+    ASSERT_TRUE(events.waitForCount(2));
+    engine.sendRaw(frame.mid(cut) + "da");
+    engine.sendRaw("ta: " + TestEngineServer::statusEvent(QStringLiteral("ses_1"), QStringLiteral("idle")) + "\r\n\r\n");
+    ASSERT_TRUE(events.waitForCount(4));
+
+    const auto& got = events.values();
+    EXPECT_EQ(got[0].type, QStringLiteral("server.connected"));
+    EXPECT_FALSE(got[0].directory.has_value());
+    EXPECT_EQ(got[1].type, QStringLiteral("session.created"));
+    EXPECT_EQ(got[1].directory, QStringLiteral("/p"));
+    EXPECT_EQ(got[2], delta(QStringLiteral("prt_1"), QStringLiteral("Привет")));
+    EXPECT_EQ(got[3].properties.status->type, QStringLiteral("idle"));
+
+    engine.endEventStreams();
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_FALSE(events.failed());
+}
+
+TEST(SidecarEventStream, FailuresEndTheStreamWithTheReadersError)
+{
+    {
+        TestEngineServer engine;
+        engine.failEventStreams(503);
+        StreamRecorder<SidecarEvent> events(SidecarEventStream::live().connect(engine.descriptor(), {}));
+        ASSERT_TRUE(events.waitForEnd());
+        const auto* error = events.errorAs<EventStreamError>();
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->status(), 503);
+    }
+    {
+        TestEngineServer engine;
+        StreamRecorder<SidecarEvent> events(SidecarEventStream::live().connect(engine.descriptor(), {}));
+        ASSERT_TRUE(events.waitForCount(1));
+        engine.dropEventStreams();
+        ASSERT_TRUE(events.waitForEnd());
+        const auto* error = events.errorAs<EventStreamError>();
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->kind(), EventStreamError::Kind::transport);
+    }
+}
+
+TEST(SidecarEventStream, CancellingTheMergedStreamDropsTheConnection)
+{
+    TestEngineServer engine;
+    TestClock clock;
+    CancellationToken token;
+    StreamRecorder<SidecarEvent> events(
+        coalescedDeltas(SidecarEventStream::live().connect(engine.descriptor(), token), 150, clock.clock(), token));
+    ASSERT_TRUE(events.waitForCount(1));
+    for (int i = 0; i < 5; ++i)
+        engine.sendEvent(TestEngineServer::deltaEvent(QStringLiteral("s"), QStringLiteral("m"), QStringLiteral("p"),
+                                                      QString::number(i)));
+    ASSERT_TRUE(events.waitForCount(2));
+    token.cancel();
+    EXPECT_TRUE(engine.http().waitForAllClosed());
+    clock.run();
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_EQ(events.values().size(), 2u);
+}
