@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <utility>
+
 namespace {
 
 bool isLineBreakByte(char c)
@@ -78,8 +80,9 @@ void SidecarLaunchOutput::ingestPiece(const QString& piece)
         if (!url.isValid() || url.port() < 0)
             continue;
         m_detectedURL = url;
-        if (m_onDetected)
-            m_onDetected();
+        // Taken out first: the callback may replace or clear it while it runs.
+        if (auto callback = std::exchange(m_onDetected, {}))
+            callback();
         return;
     }
 }

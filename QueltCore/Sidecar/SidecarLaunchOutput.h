@@ -33,7 +33,7 @@ public:
     const QString& lastLine() const { return m_lastLine; }
     void setLastLine(QString line) { m_lastLine = std::move(line); }
 
-    // Called once, when the listening address is first found.
+    // Called (and forgotten) when the listening address is found.
     void setOnDetected(std::function<void()> callback) { m_onDetected = std::move(callback); }
 
 private:
