@@ -56,6 +56,8 @@ struct SidecarSupervisor::Pending {
     std::exception_ptr error;
 };
 
+// QCoro 0.8 moves from a non-const lvalue given to co_return; held values are returned as copies.
+
 namespace {
 
 // A failed health request, described for the attempt's last line.
@@ -257,7 +259,7 @@ QCoro::Task<SidecarRuntimeDescriptor> SidecarSupervisor::start(SidecarLaunchConf
 {
     while (true) {
         if (m_runtime && holdsRunningEngine())
-            co_return *m_runtime;
+            co_return SidecarRuntimeDescriptor(*m_runtime);
         if (auto pending = m_starting) {
             // Share the outcome of the boot under way, unless a stop has already called it off.
             const bool current = pending->generation == m_stopGeneration;
@@ -266,7 +268,7 @@ QCoro::Task<SidecarRuntimeDescriptor> SidecarSupervisor::start(SidecarLaunchConf
                 continue;
             if (pending->error)
                 std::rethrow_exception(pending->error);
-            co_return *pending->result;
+            co_return SidecarRuntimeDescriptor(*pending->result);
         }
         break;
     }
@@ -284,7 +286,7 @@ QCoro::Task<SidecarRuntimeDescriptor> SidecarSupervisor::start(SidecarLaunchConf
     pending->done.set();
     if (pending->error)
         std::rethrow_exception(pending->error);
-    co_return *pending->result;
+    co_return SidecarRuntimeDescriptor(*pending->result);
 }
 
 QCoro::Task<SidecarRuntimeDescriptor> SidecarSupervisor::runStart(SidecarLaunchConfiguration configuration,
