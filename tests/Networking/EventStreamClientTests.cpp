@@ -237,3 +237,17 @@ TEST(EventStreamClient, LogsTheFirstThreeAndEveryTwentiethEvent)
     EXPECT_TRUE(logs.lines.contains(QStringLiteral("[EventStream] connected HTTP 200")));
     EXPECT_TRUE(logs.lines.contains(QStringLiteral("[EventStream] stream ended after 60 events")));
 }
+
+TEST(EventStreamClient, EndlessLineEndsTheStreamWithAClearErrorAndDropsTheConnection)
+{
+    TestHttpServer server;
+    const QByteArray endless = "data: " + QByteArray(ServerSentEventParser::defaultMaxLineBytes + 1024, 'x');
+    server.enqueue("GET", "/events", TestHttpServer::eventStream({{0, "data: {\"first\":1}\n\n"}, {10, endless}}));
+    StreamRecorder<ServerSentEvent> events(EventStreamClient::live().stream(eventsRequest(server), {}));
+    ASSERT_TRUE(events.waitForEnd(20000));
+    EXPECT_EQ(events.values().size(), 1u);
+    const auto* error = events.errorAs<EventStreamError>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->kind(), EventStreamError::Kind::lineTooLong);
+    EXPECT_TRUE(server.waitForAllClosed());
+}

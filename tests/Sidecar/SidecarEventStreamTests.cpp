@@ -1,5 +1,6 @@
 #include "Sidecar/DeltaCoalescer.h"
 #include "Sidecar/SidecarEventStream.h"
+#include "State/Store.h"
 #include "StreamRecorder.h"
 #include "TestEngineServer.h"
 
@@ -292,4 +293,75 @@ TEST(SidecarEventStream, CancellingTheMergedStreamDropsTheConnection)
     clock.run();
     ASSERT_TRUE(events.waitForEnd());
     EXPECT_EQ(events.values().size(), 2u);
+}
+
+namespace {
+
+struct StreamState {
+    std::vector<SidecarEvent> events;
+    bool ended = false;
+};
+struct OpenStream {};
+struct Received {
+    SidecarEvent event;
+};
+struct StreamEnded {};
+struct CloseStream {};
+using StreamAction = std::variant<OpenStream, Received, StreamEnded, CloseStream>;
+enum class StreamCancelID { eventStream };
+
+// The reducer's way of reading the engine: one long-lived effect under a cancellation id.
+Effect<StreamAction> streamReducer(StreamState& state, const StreamAction& action, SidecarRuntimeDescriptor descriptor)
+{
+    if (std::holds_alternative<OpenStream>(action)) {
+        return Effect<StreamAction>::run([descriptor](Send<StreamAction> send, EffectContext context) -> QCoro::Task<> {
+                   auto events = coalescedDeltas(SidecarEventStream::live().connect(descriptor, context.token), 150,
+                                                 context.clock, context.token);
+                   try {
+                       while (auto event = co_await events.next())
+                           send(Received{std::move(*event)});
+                   } catch (...) {
+                   }
+                   send(StreamEnded{});
+               })
+            .cancellable(StreamCancelID::eventStream, true);
+    }
+    if (const auto* received = std::get_if<Received>(&action))
+        state.events.push_back(received->event);
+    else if (std::holds_alternative<StreamEnded>(action))
+        state.ended = true;
+    else if (std::holds_alternative<CloseStream>(action))
+        return Effect<StreamAction>::cancel(StreamCancelID::eventStream);
+    return Effect<StreamAction>::none();
+}
+
+} // namespace
+
+TEST(SidecarEventStream, StoreEffectReadsMergedEventsOnTheStoreClockAndCancelDropsTheConnection)
+{
+    TestEngineServer engine;
+    TestClock clock;
+    const SidecarRuntimeDescriptor descriptor = engine.descriptor();
+    Store<StreamState, StreamAction> store(
+        StreamState{}, [descriptor](StreamState& s, const StreamAction& a) { return streamReducer(s, a, descriptor); },
+        clock.clock());
+    store.send(OpenStream{});
+    ASSERT_TRUE(waitUntil([&] { return store.state().events.size() == 1; }));
+    for (int i = 0; i < 4; ++i)
+        engine.sendEvent(TestEngineServer::deltaEvent(QStringLiteral("s"), QStringLiteral("m"), QStringLiteral("p"),
+                                                      QString::number(i)));
+    ASSERT_TRUE(waitUntil([&] { return store.state().events.size() == 2 && clock.pendingSleeps() == 1; }));
+    // No real time passes: the merge window closes when the store's clock says so.
+    clock.advance(150);
+    ASSERT_TRUE(waitUntil([&] { return store.state().events.size() == 3; }));
+    EXPECT_EQ(store.state().events[1].properties.delta, QStringLiteral("0"));
+    EXPECT_EQ(store.state().events[2].properties.delta, QStringLiteral("123"));
+
+    store.send(CloseStream{});
+    EXPECT_TRUE(engine.http().waitForAllClosed());
+    engine.sendEvent(TestEngineServer::statusEvent(QStringLiteral("s"), QStringLiteral("idle")));
+    drainEventLoop();
+    EXPECT_EQ(store.state().events.size(), 3u);
+    EXPECT_FALSE(store.state().ended); // nothing is delivered after cancellation
+    EXPECT_EQ(store.runningEffectCount(), 0);
 }
