@@ -29,6 +29,8 @@ public:
             QObject::connect(socket, &QWebSocket::disconnected, [this] { ++disconnects; });
         });
     }
+    ~Peer() { qDeleteAll(sockets); } // handed over by the server: ours to delete
+
     QNetworkRequest request() const
     {
         return QNetworkRequest(QUrl(QStringLiteral("ws://127.0.0.1:%1/socket").arg(server.serverPort())));
@@ -61,6 +63,16 @@ std::shared_ptr<Outcome> start(F body)
     return outcome;
 }
 
+// The client's sockets go with deleteLater(): let them go before the next test.
+class WebSocketClientTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        drainEventLoop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
 } // namespace
 
 TEST(SocketMessage, SameCaseAndPayloadOnlyAreEqual)
@@ -71,7 +83,7 @@ TEST(SocketMessage, SameCaseAndPayloadOnlyAreEqual)
     EXPECT_EQ(SocketMessage::data("a"), SocketMessage::data("a"));
 }
 
-TEST(WebSocketClient, SendsAndReceivesTextAndBinaryMessages)
+TEST_F(WebSocketClientTest, SendsAndReceivesTextAndBinaryMessages)
 {
     Peer peer;
     const WebSocketConnection connection = WebSocketClient::live().connect(peer.request());
@@ -102,7 +114,7 @@ TEST(WebSocketClient, SendsAndReceivesTextAndBinaryMessages)
     EXPECT_EQ(*received, (std::vector<SocketMessage>{SocketMessage::string(QStringLiteral("hello")), SocketMessage::data("hello")}));
 }
 
-TEST(WebSocketClient, ConnectToAnAddressThatDoesNotAnswerFailsOnFirstReceive)
+TEST_F(WebSocketClientTest, ConnectToAnAddressThatDoesNotAnswerFailsOnFirstReceive)
 {
     QUrl url;
     {
@@ -116,7 +128,7 @@ TEST(WebSocketClient, ConnectToAnAddressThatDoesNotAnswerFailsOnFirstReceive)
     EXPECT_THROW(std::rethrow_exception(reading->error), WebSocketError);
 }
 
-TEST(WebSocketClient, AfterCloseSendAndReceiveThrowAndThePeerSeesTheClose)
+TEST_F(WebSocketClientTest, AfterCloseSendAndReceiveThrowAndThePeerSeesTheClose)
 {
     Peer peer;
     const WebSocketConnection connection = WebSocketClient::live().connect(peer.request());
@@ -133,7 +145,7 @@ TEST(WebSocketClient, AfterCloseSendAndReceiveThrowAndThePeerSeesTheClose)
     EXPECT_TRUE(lateReceive->error);
 }
 
-TEST(WebSocketClient, CancelledReceiveStopsWaiting)
+TEST_F(WebSocketClientTest, CancelledReceiveStopsWaiting)
 {
     Peer peer;
     const WebSocketConnection connection = WebSocketClient::live().connect(peer.request());
