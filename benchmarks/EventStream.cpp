@@ -138,7 +138,6 @@ void BM_FramingParsingMerging(benchmark::State& state)
         };
         for (qsizetype at = 0; at < bytes.size(); at += 16 * 1024)
             parser.feed(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(16 * 1024, bytes.size() - at)), onEvent);
-        parser.finish(onEvent);
         coalescer.finish();
         delivered = out;
         rssGrowth = std::max(rssGrowth, rss.growth());

@@ -93,14 +93,6 @@ bool ServerSentEventParser::feed(QByteArrayView bytes, const std::function<bool(
     return true;
 }
 
-bool ServerSentEventParser::finish(const std::function<bool(ServerSentEvent&&)>& onEvent)
-{
-    if (m_partial.isEmpty())
-        return true;
-    const QByteArray last = std::exchange(m_partial, QByteArray());
-    return line(last, onEvent);
-}
-
 bool ServerSentEventParser::line(QByteArrayView line, const std::function<bool(ServerSentEvent&&)>& onEvent)
 {
     if (line.startsWith("data:")) {
@@ -260,8 +252,6 @@ private:
             fail(EventStreamError::transport(m_reply->error(), m_reply->errorString()));
             return;
         }
-        if (!m_parser.finish([this](ServerSentEvent&& event) { return deliver(std::move(event)); }))
-            return;
         log(QStringLiteral("[EventStream] stream ended after %1 events").arg(m_count));
         m_out.finish();
     }

@@ -67,9 +67,15 @@ struct MergedStream {
     }
 };
 
+// Every test leaves the network settled.
+class EngineTurnTest : public ::testing::Test {
+protected:
+    void TearDown() override { settleNetwork(); }
+};
+
 } // namespace
 
-TEST(EngineTurn, SessionsFilesAndStatusesAgainstTheRealEngine)
+TEST_F(EngineTurnTest, SessionsFilesAndStatusesAgainstTheRealEngine)
 {
     RealEngine engine;
     ASSERT_TRUE(engine.started()) << engine.failure().toStdString();
@@ -121,7 +127,7 @@ TEST(EngineTurn, SessionsFilesAndStatusesAgainstTheRealEngine)
                 }).isHttpError(404));
 }
 
-TEST(EngineTurn, WholeTurnStreamsThroughTheReaderAndMergerIntact)
+TEST_F(EngineTurnTest, WholeTurnStreamsThroughTheReaderAndMergerIntact)
 {
     TestModelServer model;
     const QStringList pieces = {QStringLiteral("Hel"), QStringLiteral("lo, "), QStringLiteral("wor"), QStringLiteral("ld "),
@@ -189,7 +195,7 @@ TEST(EngineTurn, WholeTurnStreamsThroughTheReaderAndMergerIntact)
     ASSERT_EQ(model.turnRequests().size(), 1);
 }
 
-TEST(EngineTurn, AbortEndsABusyTurn)
+TEST_F(EngineTurnTest, AbortEndsABusyTurn)
 {
     TestModelServer model;
     QStringList slow;

@@ -60,9 +60,15 @@ SidecarAPIError apiErrorOf(F&& call)
     return SidecarAPIError::invalidIdentifier();
 }
 
+// Every test leaves the network settled.
+class SidecarAPITest : public ::testing::Test {
+protected:
+    void TearDown() override { settleNetwork(); }
+};
+
 } // namespace
 
-TEST(SidecarAPI, EveryOperationSendsExactlyItsRequest)
+TEST_F(SidecarAPITest, EveryOperationSendsExactlyItsRequest)
 {
     const std::vector<WireCase> cases = {
         {"createSession", "POST", "/session", R"({"id":"ses_1"})",
@@ -133,7 +139,7 @@ TEST(SidecarAPI, EveryOperationSendsExactlyItsRequest)
     }
 }
 
-TEST(SidecarAPI, CreateSessionSendsTheTwoBytesOfAnEmptyObjectAndDecodesTheSession)
+TEST_F(SidecarAPITest, CreateSessionSendsTheTwoBytesOfAnEmptyObjectAndDecodesTheSession)
 {
     TestEngineServer engine;
     engine.answerJson("POST", "/session", 200,
@@ -144,7 +150,7 @@ TEST(SidecarAPI, CreateSessionSendsTheTwoBytesOfAnEmptyObjectAndDecodesTheSessio
     EXPECT_EQ(engine.lastRequest().body, QByteArray("{}"));
 }
 
-TEST(SidecarAPI, ResultsDecodeIntoTheEngineRecords)
+TEST_F(SidecarAPITest, ResultsDecodeIntoTheEngineRecords)
 {
     TestEngineServer engine;
     engine.answerJson("GET", "/session/status", 200, R"({"ses_1":{"type":"busy"},"ses_2":{"type":"retry","attempt":2,"message":"slow"}})");
@@ -161,7 +167,7 @@ TEST(SidecarAPI, ResultsDecodeIntoTheEngineRecords)
     EXPECT_THROW(awaitTask(SidecarAPI::listSessions(engine.descriptor(), projectDir, 20)), json::DecodingError);
 }
 
-TEST(SidecarAPI, PromptWithImageOfficeDocumentAndTextFile)
+TEST_F(SidecarAPITest, PromptWithImageOfficeDocumentAndTextFile)
 {
     QTemporaryDir dir;
     const QByteArray png("\x89PNG\r\n\x1a\n\x00\x01", 10);
@@ -203,7 +209,7 @@ TEST(SidecarAPI, PromptWithImageOfficeDocumentAndTextFile)
     EXPECT_FALSE(request.body.contains("plain notes"));
 }
 
-TEST(SidecarAPI, PromptBodyCases)
+TEST_F(SidecarAPITest, PromptBodyCases)
 {
     QTemporaryDir dir;
     writeFile(dir.filePath(QStringLiteral("report.pdf")), "%PDF-1.4");
@@ -237,7 +243,7 @@ TEST(SidecarAPI, PromptBodyCases)
     EXPECT_EQ(parts[1].toObject(), textPart(QStringLiteral("look")));
 }
 
-TEST(SidecarAPI, NonSuccessStatusesThrowHttpErrorWithTheStatus)
+TEST_F(SidecarAPITest, NonSuccessStatusesThrowHttpErrorWithTheStatus)
 {
     TestEngineServer engine;
     engine.answerJson("POST", "/session/ses_gone/prompt_async", 404, R"({"name":"NotFoundError"})");
@@ -256,7 +262,7 @@ TEST(SidecarAPI, NonSuccessStatusesThrowHttpErrorWithTheStatus)
     EXPECT_TRUE(apiErrorOf([&] { awaitTask(SidecarAPI::listQuestions(wrongCredentials, projectDir)); }).isHttpError(401));
 }
 
-TEST(SidecarAPI, RedirectIsNotFollowedAndTheCredentialsStayHome)
+TEST_F(SidecarAPITest, RedirectIsNotFollowedAndTheCredentialsStayHome)
 {
     TestEngineServer engine;
     TestHttpServer elsewhere;
@@ -268,7 +274,7 @@ TEST(SidecarAPI, RedirectIsNotFollowedAndTheCredentialsStayHome)
     EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
 
-TEST(SidecarAPI, IdsBecomeOnePathSegmentAndDotSegmentsAreRefused)
+TEST_F(SidecarAPITest, IdsBecomeOnePathSegmentAndDotSegmentsAreRefused)
 {
     TestEngineServer engine;
     engine.http().setFallback([](const TestHttpServer::Request&) { return TestHttpServer::json(200, "[]"); });
@@ -287,7 +293,7 @@ TEST(SidecarAPI, IdsBecomeOnePathSegmentAndDotSegmentsAreRefused)
     EXPECT_EQ(engine.requests().size(), 1);
 }
 
-TEST(SidecarAPI, DirectoryHeaderIsPercentEncodedSoTheEngineReadsTheSameFolder)
+TEST_F(SidecarAPITest, DirectoryHeaderIsPercentEncodedSoTheEngineReadsTheSameFolder)
 {
     TestEngineServer engine;
     engine.answerJson("GET", "/session", 200, "[]");
@@ -300,7 +306,7 @@ TEST(SidecarAPI, DirectoryHeaderIsPercentEncodedSoTheEngineReadsTheSameFolder)
     EXPECT_FALSE(engine.lastRequest().hasHeader("x-injected"));
 }
 
-TEST(SidecarAPI, TransportFailureAndCancellation)
+TEST_F(SidecarAPITest, TransportFailureAndCancellation)
 {
     SidecarRuntimeDescriptor gone;
     {
@@ -323,7 +329,7 @@ TEST(SidecarAPI, TransportFailureAndCancellation)
     EXPECT_TRUE(engine.http().waitForAllClosed());
 }
 
-TEST(SidecarAPI, QuestionListIsReadTolerantly)
+TEST_F(SidecarAPITest, QuestionListIsReadTolerantly)
 {
     const auto parse = [](const char* body) { return SidecarAPI::parseQuestionList(QByteArray(body)); };
     EXPECT_TRUE(parse("not json").empty());

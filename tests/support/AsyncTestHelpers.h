@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Networking/NetworkSession.h"
+
 #include <QCoreApplication>
+#include <QNetworkReply>
 #include <QElapsedTimer>
 #include <QThread>
 #include <qcoro/qcorotask.h>
@@ -32,6 +35,18 @@ inline void drainEventLoop()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Lets every reply of the shared network manager end and be deleted, so that a test leaves
+// nothing in flight for the next one (or for the leak check at exit).
+inline void settleNetwork(int timeoutMs = 3000)
+{
+    waitUntil(
+        [] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return sharedNetworkManager().findChildren<QNetworkReply*>().isEmpty();
+        },
+        timeoutMs);
 }
 
 // Runs `task` to its end on the event loop and gives its result or rethrows its error; throws
