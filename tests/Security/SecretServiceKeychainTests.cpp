@@ -3,19 +3,14 @@
 #include "Security/KeychainClientError.h"
 #include "Security/ProviderKeySync.h"
 
-#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
-#include <QThread>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
-
-#include <libsecret/secret.h>
 
 #include <map>
 
@@ -95,42 +90,9 @@ bool hasSessionBus()
     return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
 }
 
-// gnome-keyring unlocked with an empty password creates no login keyring, so there is no default
-// collection to write to. Inside the test scripts' throw-away session (they set HOME_FOR_KEYRING
-// and XDG_DATA_HOME), restart the daemon once with a password so the live client meets an unlocked
-// login keyring, as on a desktop. The check looks at the keyring file rather than trying a write,
-// so no failing D-Bus call is made.
-void ensureWritableKeyring()
-{
-    const QString keyringHome = qEnvironmentVariable("HOME_FOR_KEYRING");
-    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (keyringHome.isEmpty() || dataHome.isEmpty())
-        return;
-    const QString loginKeyring = dataHome + "/keyrings/login.keyring";
-    if (QFile::exists(loginKeyring))
-        return;
-    QLockFile lock(keyringHome + "/keyring-restart.lock");
-    if (!lock.tryLock(20000) || QFile::exists(loginKeyring))
-        return;
-    QProcess daemon;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", keyringHome);
-    daemon.setProcessEnvironment(environment);
-    daemon.start("gnome-keyring-daemon", {"--replace", "--daemonize", "--unlock", "--components=secrets"});
-    if (!daemon.waitForStarted(10000))
-        return;
-    daemon.write("queltcode-test");
-    daemon.closeWriteChannel();
-    daemon.waitForFinished(10000);
-    const QDeadlineTimer deadline(10000);
-    while (!QFile::exists(loginKeyring) && !deadline.hasExpired())
-        QThread::msleep(50);
-    secret_service_disconnect();
-}
-
 const char* keyringHint =
-    "the Secret Service refused the write; it needs a default collection that is unlocked "
-    "(gnome-keyring-daemon --unlock with a non-empty password on stdin)";
+    "the Secret Service refused the write; it needs an unlocked default collection "
+    "(scripts/ctest-with-keyring.sh starts one)";
 
 } // namespace
 
@@ -138,7 +100,6 @@ TEST(SecretServiceKeychain, AProviderKeyLivesOnlyInTheKeyringAndSignOutRemovesIt
 {
     if (!hasSessionBus())
         GTEST_SKIP() << "no session bus";
-    ensureWritableKeyring();
     TemporaryHome home;
     PreservedProviderKeys preserved(KeychainClient::live());
 
@@ -178,7 +139,6 @@ TEST(SecretServiceKeychain, KeepsBytesExactlyAndDeletesAbsentItemsQuietly)
 {
     if (!hasSessionBus())
         GTEST_SKIP() << "no session bus";
-    ensureWritableKeyring();
     const KeychainClient client = KeychainClient::live();
     const QString service = QStringLiteral("is.dorvane.code.tests");
     const QString account = QStringLiteral("bytes-") + QUuid::createUuid().toString(QUuid::Id128);
