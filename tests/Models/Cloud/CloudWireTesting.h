@@ -44,6 +44,17 @@ inline bool containsNull(const QJsonValue& value)
     return false;
 }
 
+// A captured object with one of its top-level members removed or replaced.
+inline std::string withMember(const std::string& document, const char* key, std::optional<QJsonValue> value)
+{
+    QJsonObject object = json::parse(QByteArray::fromStdString(document)).toObject();
+    if (value)
+        object.insert(QLatin1StringView(key), *value);
+    else
+        object.remove(QLatin1StringView(key));
+    return json::serialize(object).toStdString();
+}
+
 template <class T>
 ::testing::AssertionResult sameValue(const T& expected, const T& actual)
 {
