@@ -1,5 +1,6 @@
 #include "SidecarInstructionsConfig.h"
 
+#include "Models/OpenCodePromptModel.h"
 #include "SidecarConfigurationFactory.h"
 
 #include <QDir>
@@ -21,7 +22,6 @@ const QString kSchemaURL = QStringLiteral("https://opencode.ai/config.json");
 const QString kDefaultAgent = QStringLiteral("build");
 const QString kEnabledProvider = QStringLiteral("zai-coding-plan");
 const QString kSmallModel = QStringLiteral("zai-coding-plan/glm-4.7-flash");
-const QString kModel = QStringLiteral("zai-coding-plan/glm-5.1");
 
 void logInfo(const QString& text)
 {
@@ -288,7 +288,7 @@ QByteArray opencodeConfigBytes(const QStringList& instructionPaths)
         out += i + 1 < instructionPaths.size() ? ",\n" : "\n";
     }
     out += "  ],\n";
-    out += "  " + jsonString(QStringLiteral("model")) + " : " + jsonString(kModel) + ",\n";
+    out += "  " + jsonString(QStringLiteral("model")) + " : " + jsonString(OpenCodePromptModel::defaultCoding().configID()) + ",\n";
     out += "  " + jsonString(QStringLiteral("small_model")) + " : " + jsonString(kSmallModel) + "\n";
     out += "}";
     return out;

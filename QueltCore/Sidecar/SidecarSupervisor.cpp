@@ -258,6 +258,11 @@ QCoro::Task<SidecarRuntimeDescriptor> SidecarSupervisor::start(SidecarLaunchConf
                                                                CancellationToken token)
 {
     while (true) {
+        if (auto stopping = m_stopping) {
+            // The engine being stopped is not to be handed out; a fresh one follows the stop.
+            co_await waitFor(stopping->done, token);
+            continue;
+        }
         if (m_runtime && holdsRunningEngine())
             co_return SidecarRuntimeDescriptor(*m_runtime);
         if (auto pending = m_starting) {
@@ -305,6 +310,7 @@ QCoro::Task<SidecarRuntimeDescriptor> SidecarSupervisor::runStart(SidecarLaunchC
         if (m_stopGeneration != generation)
             break;
         try {
+            token.throwIfCancelled();
             co_return co_await boot(configuration, token, generation);
         } catch (const SidecarBootstrapError& error) {
             lastError = error;

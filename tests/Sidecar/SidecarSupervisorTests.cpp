@@ -275,6 +275,23 @@ TEST_F(SidecarSupervisorTest, StopDuringBootCallsTheStartOff)
     EXPECT_NE(d.pid, pid);
 }
 
+TEST_F(SidecarSupervisorTest, StartDuringAStopWaitsForItAndBootsAfresh)
+{
+    const SidecarRuntimeDescriptor first = startOrFail(configuration(QStringLiteral("ignore-term")));
+    auto stopped = std::make_shared<bool>(false);
+    [](SidecarSupervisor* s, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+        co_await s->stop();
+        *flag = true;
+    }(supervisor.get(), stopped);
+    const auto second = begin(supervisor->start(configuration()));
+    finish(second);
+    ASSERT_TRUE(second->value.has_value()) << why(second);
+    EXPECT_TRUE(*stopped); // the stop ended first
+    EXPECT_TRUE(processGone(*first.pid));
+    EXPECT_NE(second->value->pid, first.pid);
+    EXPECT_EQ(supervisor->pid(), second->value->pid);
+}
+
 TEST_F(SidecarSupervisorTest, CancellingTheStartStopsTheEngine)
 {
     CancellationToken token;
