@@ -66,10 +66,9 @@ public:
 
     // `onEvent(ServerSentEvent&&)` returns false to stop; then the rest of the bytes is dropped and
     // false is returned.
+    // A line whose line break never arrives is never delivered: when a body ends there, the line
+    // is incomplete (a connection cut mid-line can look like a normal end).
     bool feed(QByteArrayView bytes, const std::function<bool(ServerSentEvent&&)>& onEvent);
-    // Bytes of a line whose line break has not arrived yet. When the body ends there, the line is
-    // incomplete (a connection cut mid-line can look like a normal end) and is not delivered.
-    qsizetype pendingBytes() const { return m_partial.size(); }
 
 private:
     bool line(QByteArrayView line, const std::function<bool(ServerSentEvent&&)>& onEvent);

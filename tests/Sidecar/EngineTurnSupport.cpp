@@ -1,11 +1,11 @@
 #include "EngineTurnSupport.h"
 
 #include "AsyncTestHelpers.h"
+#include "ChildCapabilities.h"
 #include "Sidecar/SidecarBundle.h"
 #include "Sidecar/SidecarInstructionsConfig.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -46,20 +46,17 @@ RealEngine::RealEngine(std::optional<QByteArray> configContent)
         SidecarInstructionsConfig::ProviderKeys keys;
         keys.zAi = QStringLiteral("test-zai-key");
         profile = SidecarInstructionsConfig::prepare(std::nullopt, std::nullopt, std::nullopt, keys, false,
-                                                     SidecarBundle::at(QStringLiteral(QUELT_TEST_RESOURCES_DIR) + QStringLiteral("/.."),
+                                                     SidecarBundle::at(QFileInfo(QStringLiteral(QUELT_TEST_RESOURCES_DIR)).path(),
                                                                        QStringLiteral(QUELT_TEST_RESOURCES_DIR)));
     }
 
-    const QString wrapper = root + QStringLiteral("/opencode");
-    {
-        QFile script(wrapper);
-        script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\nexec setpriv --bounding-set=-all --inh-caps=-all '" QUELT_TEST_ENGINE_PATH "' \"$@\"\n");
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!dropCapabilitiesForChildren()) {
+        m_failure = QStringLiteral("cannot drop the capabilities the engine would inherit");
+        return;
     }
 
     SidecarLaunchConfiguration configuration;
-    configuration.executablePath = wrapper;
+    configuration.executablePath = QStringLiteral(QUELT_TEST_ENGINE_PATH);
     configuration.arguments = {QStringLiteral("serve")};
     configuration.workingDirectory = m_projectDir;
     configuration.hostname = QStringLiteral("127.0.0.1");

@@ -11,8 +11,8 @@
 #include <optional>
 
 // The real engine for one test: its own temporary home with the app's profile prepared in it, a
-// project folder, and the engine started through the supervisor with its capabilities dropped (as
-// root it would otherwise write its read-only global folder and fetch a plugin from the registry).
+// project folder, and the engine started through the supervisor without capabilities (as root it
+// would otherwise write its read-only global folder and fetch a plugin from the registry).
 // `configContent`, when given, goes to OPENCODE_CONFIG_CONTENT (to point the model provider at a
 // TestModelServer). Stops the engine when destroyed.
 class RealEngine {
