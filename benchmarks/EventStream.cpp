@@ -6,8 +6,10 @@
 //   that moves 1 ms per event (so merge windows open and close as in a live turn).
 // - BM_LiveStreamOverHttp: the same bytes served over loopback HTTP by the test server, read by the
 //   live reader, parsed and merged on the live clock, as the app runs it.
-// Both report events per second and the largest growth of the resident set during a run (the first
-// run over HTTP also warms up the network thread's buffers once; later runs show the steady state).
+// Both report events per second and the largest growth of the resident set during a run, for 100,000
+// and 300,000 events: memory must not grow with the length of the stream. Over HTTP the growth is
+// what loopback delivers ahead of the consumer in one burst (buffered, as a slow consumer must
+// never hold up the reader), the same for both lengths.
 
 #include "AsyncTestHelpers.h"
 #include "Networking/EventStreamClient.h"
