@@ -83,6 +83,43 @@ void writeTransaction(const QSqlDatabase& connection, Work&& work)
     }
 }
 
+// Updates the row whose `key` column holds the key's value, or inserts the row when there is none.
+// `values` are the row's columns in their declaration order; table and column names are our own.
+template <class Column>
+void saveRow(const QSqlDatabase& db, const char* table, Column key, const std::vector<QVariant>& values, const char* step)
+{
+    const auto columns = json::allCases<Column>();
+    QStringList assignments;
+    QVariant keyValue;
+    std::vector<QVariant> others;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i] == key) {
+            keyValue = values[i];
+        } else {
+            assignments << name(columns[i]) + QStringLiteral(" = ?");
+            others.push_back(values[i]);
+        }
+    }
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral(R"(UPDATE "%1" SET %2 WHERE %3 = ?)")
+                       .arg(QLatin1String(table), assignments.join(QStringLiteral(", ")), name(key)));
+    for (const QVariant& value : others)
+        update.addBindValue(value);
+    update.addBindValue(keyValue);
+    run(update, step);
+    if (update.numRowsAffected() > 0)
+        return;
+    QStringList marks;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral(R"(INSERT INTO "%1" (%2) VALUES (%3))")
+                       .arg(QLatin1String(table), columnList<Column>(), marks.join(QStringLiteral(", "))));
+    for (const QVariant& value : values)
+        insert.addBindValue(value);
+    run(insert, step);
+}
+
 } // namespace
 
 std::vector<LocalSessionSnapshot> LocalStateStore::loadSessions() const
@@ -113,24 +150,8 @@ void LocalStateStore::saveSession(const LocalSessionSnapshot& session) const
     const auto connection = databaseClient.makeWriter(appSupportDirectory);
     const QSqlDatabase db = connection->database();
     writeTransaction(db, [&] {
-        QSqlQuery update(db);
-        update.prepare(QStringLiteral(R"(UPDATE "local_session" SET %1 = ?, %2 = ?, %3 = ? WHERE %4 = ?)")
-                           .arg(name(SessionColumn::title), name(SessionColumn::lastRuntimeURL),
-                                name(SessionColumn::updatedAt), name(SessionColumn::id)));
-        update.addBindValue(text(record.title));
-        update.addBindValue(optionalText(record.lastRuntimeURL));
-        update.addBindValue(updatedAt);
-        update.addBindValue(text(record.id));
-        run(update, "save session");
-        if (update.numRowsAffected() > 0)
-            return;
-        QSqlQuery insert(db);
-        insert.prepare(QStringLiteral(R"(INSERT INTO "local_session" (%1) VALUES (?, ?, ?, ?))").arg(columnList<SessionColumn>()));
-        insert.addBindValue(text(record.id));
-        insert.addBindValue(text(record.title));
-        insert.addBindValue(optionalText(record.lastRuntimeURL));
-        insert.addBindValue(updatedAt);
-        run(insert, "save session");
+        saveRow(db, "local_session", SessionColumn::id,
+                {text(record.id), text(record.title), optionalText(record.lastRuntimeURL), updatedAt}, "save session");
     });
 }
 
@@ -171,20 +192,7 @@ void LocalStateStore::saveDraft(const LocalDraftSnapshot& draft) const
     const auto connection = databaseClient.makeWriter(appSupportDirectory);
     const QSqlDatabase db = connection->database();
     writeTransaction(db, [&] {
-        QSqlQuery update(db);
-        update.prepare(QStringLiteral(R"(UPDATE "local_draft" SET %1 = ?, %2 = ? WHERE %3 = ?)")
-                           .arg(name(DraftColumn::text), name(DraftColumn::updatedAt), name(DraftColumn::sessionID)));
-        update.addBindValue(text(record.text));
-        update.addBindValue(updatedAt);
-        update.addBindValue(text(record.sessionID));
-        run(update, "save draft");
-        if (update.numRowsAffected() > 0)
-            return;
-        QSqlQuery insert(db);
-        insert.prepare(QStringLiteral(R"(INSERT INTO "local_draft" (%1) VALUES (?, ?, ?))").arg(columnList<DraftColumn>()));
-        insert.addBindValue(text(record.sessionID));
-        insert.addBindValue(text(record.text));
-        insert.addBindValue(updatedAt);
-        run(insert, "save draft");
+        saveRow(db, "local_draft", DraftColumn::sessionID, {text(record.sessionID), text(record.text), updatedAt},
+                "save draft");
     });
 }

@@ -76,13 +76,17 @@ std::optional<QString> SidecarPidFile::processPath(qint32 pid)
         return std::nullopt;
     return QString::fromUtf8(buffer, qstrnlen(buffer, length));
 #else
-    // The kernel gives the executable's resolved path; a deleted file reads "<path> (deleted)".
+    // The kernel gives the executable's resolved path. A file replaced since the launch (an update
+    // of the engine) reads "<path> (deleted)"; the process still runs what was at <path>.
     char buffer[4096] = {};
     const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
     const ssize_t length = ::readlink(link.constData(), buffer, sizeof(buffer) - 1);
     if (length <= 0)
         return std::nullopt;
-    return QString::fromUtf8(buffer, qstrnlen(buffer, std::size_t(length)));
+    QString path = QString::fromUtf8(buffer, qstrnlen(buffer, std::size_t(length)));
+    if (path.endsWith(QLatin1String(" (deleted)")))
+        path.chop(10);
+    return path;
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include "SidecarLaunchOutput.h"
 #include "State/AsyncEvent.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -83,24 +84,35 @@ QCoro::Task<> waitFor(AsyncEvent event, CancellationToken token)
         token.throwIfCancelled();
 }
 
-// One pause between health polls: `ms`, or less once the listening address shows up (so the
-// first health request follows the listening line at once). Throws CancellationError when cancelled.
-QCoro::Task<> pauseBetweenPolls(qint64 ms, CancellationToken token, std::shared_ptr<SidecarLaunchOutput> output)
+// A single-shot timer owned by the application object, so that one still pending when the app
+// ends is deleted with it rather than leaked.
+QTimer* startAppTimer(qint64 ms)
+{
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setSingleShot(true);
+    timer->start(std::chrono::milliseconds(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
+    return timer;
+}
+
+// Waits `ms`; with `output`, less once the listening address shows up, so that the first health
+// request follows the listening line at once. Throws CancellationError when the token fires.
+QCoro::Task<> pause(qint64 ms, CancellationToken token, std::shared_ptr<SidecarLaunchOutput> output)
 {
     token.throwIfCancelled();
     AsyncEvent woken;
-    auto* timer = new QTimer();
-    timer->setSingleShot(true);
+    QTimer* timer = startAppTimer(ms);
     QObject::connect(timer, &QTimer::timeout, [woken] { woken.set(); });
-    timer->start(std::chrono::milliseconds(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
-    if (!output->detectedURL()) {
+    if (output && !output->detectedURL()) {
         // Woken from the event loop, not from inside the output reader that found the address.
-        output->setOnDetected([woken] { QTimer::singleShot(0, [woken] { woken.set(); }); });
+        output->setOnDetected([woken] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [woken] { woken.set(); }, Qt::QueuedConnection);
+        });
     }
     const auto callback = token.onCancel([woken] { woken.set(); });
     co_await woken;
     token.removeCallback(callback);
-    output->setOnDetected({});
+    if (output)
+        output->setOnDetected({});
     timer->stop();
     timer->deleteLater(); // we may be inside its own timeout signal
     token.throwIfCancelled();
@@ -173,7 +185,8 @@ QCoro::Task<SidecarHealthResponse> fetchHealth(QUrl base, SidecarLaunchConfigura
 QCoro::Task<> disposeEngine(SidecarRuntimeDescriptor runtime)
 {
     CancellationToken token;
-    QTimer::singleShot(SidecarSupervisor::disposeTimeoutMilliseconds, [token] { token.cancel(); });
+    QTimer* deadline = startAppTimer(SidecarSupervisor::disposeTimeoutMilliseconds);
+    QObject::connect(deadline, &QTimer::timeout, [token] { token.cancel(); });
     const QUrl url = healthURL(runtime.baseURL, QStringLiteral("global/dispose"));
     QNetworkRequest request = engineRequest(url, runtime.authHeader, SidecarSupervisor::disposeTimeoutMilliseconds);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -181,6 +194,8 @@ QCoro::Task<> disposeEngine(SidecarRuntimeDescriptor runtime)
         co_await awaitResponse(sharedNetworkManager().post(request, QByteArray()), token);
     } catch (...) {
     }
+    deadline->stop();
+    deadline->deleteLater();
 }
 
 // The app's own environment without its QUELT_ variables (the cloud token, the engine password
@@ -332,7 +347,9 @@ QCoro::Task<SidecarRuntimeDescriptor> SidecarSupervisor::boot(SidecarLaunchConfi
     auto output = std::make_shared<SidecarLaunchOutput>(configuration.hostname);
     auto engine = std::make_shared<Engine>();
     engine->output = output;
-    engine->process = new QProcess();
+    // Owned by the application object too: a process object still waiting for its killed engine
+    // when the app ends is deleted with it.
+    engine->process = new QProcess(QCoreApplication::instance());
     QProcess* process = engine->process;
 
     const QDateTime startedAt = QDateTime::currentDateTimeUtc();
@@ -403,8 +420,7 @@ QCoro::Task<SidecarRuntimeDescriptor> SidecarSupervisor::boot(SidecarLaunchConfi
         }
 
         const quint64 interval = configuration.healthcheckIntervalMilliseconds;
-        co_await pauseBetweenPolls(qint64(std::min<quint64>(interval, quint64(std::numeric_limits<int>::max()))),
-                                   token, output);
+        co_await pause(qint64(std::min<quint64>(interval, quint64(std::numeric_limits<int>::max()))), token, output);
     }
 
     const bool enginePicksPort = !configuration.preferredPort || *configuration.preferredPort == 0;
@@ -437,7 +453,7 @@ QCoro::Task<> SidecarSupervisor::stopEngine()
                 co_await disposeEngine(*runtime);
             signalEngine(engine->pid, SIGTERM);
             for (int poll = 0; poll < terminatePolls && engine->isRunning(); ++poll)
-                co_await m_clock.sleep(terminatePollMilliseconds, CancellationToken());
+                co_await pause(terminatePollMilliseconds, CancellationToken(), nullptr);
             if (engine->isRunning())
                 signalEngine(engine->pid, SIGKILL);
         }
@@ -469,7 +485,7 @@ QCoro::Task<> SidecarSupervisor::stopRecordedProcess(QString expectedExecutableP
     }
     signalEngine(*pid, SIGTERM);
     for (int poll = 0; poll < terminatePolls && SidecarPidFile::isAlive(*pid); ++poll)
-        co_await m_clock.sleep(terminatePollMilliseconds, CancellationToken());
+        co_await pause(terminatePollMilliseconds, CancellationToken(), nullptr);
     if (SidecarPidFile::isAlive(*pid))
         signalEngine(*pid, SIGKILL);
     m_pidFile.remove();

@@ -4,7 +4,6 @@
 #include "Models/SidecarRuntimeDescriptor.h"
 #include "SidecarPidFile.h"
 #include "State/CancellationToken.h"
-#include "State/Clock.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -68,7 +67,6 @@ private:
     bool holdsRunningEngine() const;
 
     SidecarPidFile m_pidFile;
-    Clock m_clock = Clock::live();
     std::shared_ptr<Engine> m_engine;
     std::optional<SidecarRuntimeDescriptor> m_runtime;
     std::shared_ptr<Pending> m_starting;

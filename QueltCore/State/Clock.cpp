@@ -2,6 +2,7 @@
 
 #include "AsyncEvent.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -24,7 +25,8 @@ QCoro::Task<> liveSleep(qint64 ms, CancellationToken token)
 {
     token.throwIfCancelled();
     AsyncEvent woken;
-    auto* timer = new QTimer();
+    // Owned by the application object so a process ending mid-wait leaves no stray timer behind.
+    auto* timer = new QTimer(QCoreApplication::instance());
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, [woken] { woken.set(); });
     timer->start(std::chrono::milliseconds(std::max<qint64>(ms, 0)));

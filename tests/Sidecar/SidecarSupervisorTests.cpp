@@ -388,6 +388,30 @@ TEST_F(SidecarSupervisorTest, LeftoverEngineInThePidFileIsStopped)
     }
 }
 
+TEST_F(SidecarSupervisorTest, LeftoverEngineWhoseFileWasReplacedSinceIsStillStopped)
+{
+    // An update replaced the engine file while the leftover engine kept running the old one.
+    const QString engine = dir.filePath(QStringLiteral("engine-copy"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUELT_TEST_ENGINE_FAKE_PATH), engine));
+    QFile::setPermissions(engine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const qint64 leftover =
+        startDetached(engine, {QStringLiteral("serve")}, {{QStringLiteral("TEST_ENGINE_FAULT"), QStringLiteral("silent")}}, dir.path());
+    ASSERT_GT(leftover, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SidecarPidFile::processPath(qint32(leftover)) == engine; }, 5000));
+    ASSERT_TRUE(QFile::remove(engine));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUELT_TEST_ENGINE_FAKE_PATH), engine));
+    QFile::setPermissions(engine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkpath(QFileInfo(pidPath).path());
+    writeFile(pidPath, QByteArray::number(leftover) + '\n');
+
+    SidecarLaunchConfiguration config = configuration();
+    config.executablePath = engine;
+    startOrFail(config);
+    EXPECT_TRUE(processGone(leftover));
+    if (!processGone(leftover))
+        ::kill(pid_t(leftover), SIGKILL);
+}
+
 TEST_F(SidecarSupervisorTest, UnrelatedProcessInThePidFileGetsNoSignal)
 {
     const qint64 other = startDetached(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, {}, dir.path());
