@@ -4,6 +4,7 @@
 #include "AsyncTestHelpers.h"
 #include "EngineTurnSupport.h"
 #include "Sidecar/SidecarAPI.h"
+#include "SidecarAPIErrorCapture.h"
 #include "Sidecar/SidecarEventStream.h"
 #include "StreamRecorder.h"
 #include "TestModelServer.h"
@@ -17,18 +18,6 @@
 #include <algorithm>
 
 namespace {
-
-template <class F>
-SidecarAPIError apiErrorOf(F&& call)
-{
-    try {
-        call();
-    } catch (const SidecarAPIError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "expected a SidecarAPIError";
-    return SidecarAPIError::invalidIdentifier();
-}
 
 bool hasSession(const std::vector<OCSession>& sessions, const QString& id)
 {

@@ -1,6 +1,7 @@
 #include "AsyncTestHelpers.h"
 #include "Models/Json.h"
 #include "Sidecar/SidecarAPI.h"
+#include "SidecarAPIErrorCapture.h"
 #include "TestEngineServer.h"
 
 #include <QFile>
@@ -46,18 +47,6 @@ template <class T>
 QCoro::Task<> discard(QCoro::Task<T> task)
 {
     co_await std::move(task);
-}
-
-template <class F>
-SidecarAPIError apiErrorOf(F&& call)
-{
-    try {
-        call();
-    } catch (const SidecarAPIError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "expected a SidecarAPIError";
-    return SidecarAPIError::invalidIdentifier();
 }
 
 // Every test leaves the network settled.
