@@ -1,0 +1,28 @@
+#pragma once
+
+#include "OCToolInput.h"
+#include "OCToolMetadata.h"
+#include "OCToolTime.h"
+
+// The state of one tool call. A malformed value anywhere inside fails the whole state.
+struct OCToolState {
+    QString status; // "pending", "running", "completed", "error", or any other text as it came
+    std::optional<OCToolInput> input;
+    std::optional<QString> output;
+    std::optional<QString> title;
+    std::optional<OCToolMetadata> metadata;
+    std::optional<OCToolTime> time;
+    std::optional<QString> error;
+
+    bool operator==(const OCToolState&) const = default;
+
+    static auto jsonFields()
+    {
+        return std::tuple{
+            json::field("status", &OCToolState::status),     json::field("input", &OCToolState::input),
+            json::field("output", &OCToolState::output),     json::field("title", &OCToolState::title),
+            json::field("metadata", &OCToolState::metadata), json::field("time", &OCToolState::time),
+            json::field("error", &OCToolState::error),
+        };
+    }
+};
