@@ -16,7 +16,7 @@ namespace testing_describe {
 inline bool isSecretKey(const QString& key)
 {
     static const QRegularExpression secret(
-        QStringLiteral("token|password|secret|apikey|api_key|authorization|credential|providerkeys|keys$"),
+        QStringLiteral("token$|password|secret|apikey|api_key|authorization|credential|providerkeys|^keys$"),
         QRegularExpression::CaseInsensitiveOption);
     return secret.match(key).hasMatch();
 }
