@@ -8,7 +8,23 @@ TestCloudServer::TestCloudServer(QByteArray basePath) : m_basePath(std::move(bas
         m_basePath.prepend('/');
     if (!m_basePath.endsWith('/'))
         m_basePath.append('/');
-    m_http.setFallback([](const Request&) { return TestHttpServer::json(404, R"({"error":"not_found"})"); });
+    m_http.setFallback([this](const Request& request) { return answer(request); });
+}
+
+TestCloudServer::Response TestCloudServer::answer(const Request& request)
+{
+    auto route = m_routes.find({request.method, request.path});
+    if (route != m_routes.end()) {
+        if (!route->pending.empty()) {
+            route->last = route->pending.front();
+            route->pending.pop_front();
+        }
+        if (route->last)
+            return *route->last;
+    }
+    if (m_fallback)
+        return m_fallback(request);
+    return TestHttpServer::json(404, R"({"error":"not_found"})");
 }
 
 QUrl TestCloudServer::baseUrl(bool trailingSlash) const
@@ -23,7 +39,7 @@ QUrl TestCloudServer::baseUrl(bool trailingSlash) const
 
 void TestCloudServer::respond(const QByteArray& method, const QByteArray& path, Response response)
 {
-    m_http.enqueue(method, fullPath(path), std::move(response));
+    m_routes[{method, fullPath(path)}].pending.push_back(std::move(response));
 }
 
 void TestCloudServer::respond(const QByteArray& method, const QByteArray& path, const QByteArray& body, int status)

@@ -6,12 +6,16 @@
 #include <QJsonValue>
 #include <QUrl>
 
+#include <deque>
+#include <optional>
+
 // A stand-in for the cloud service on 127.0.0.1, mounted under a base path of its own ("/api/" by
 // default) so every test also proves that the client keeps the path of its base URL.
 //
-// Paths given here are relative to the base, as the client's endpoints spell them ("v1/plans");
-// answers are queued per route (the last one stays), anything unscripted answers 404
-// {"error":"not_found"}. Every request is recorded exactly: request line, headers, body.
+// Paths given here are relative to the base, as the client's endpoints spell them ("v1/plans").
+// Answers are queued per route and used in order; once a route's queue is used up its last answer
+// repeats until new answers are queued. Anything unscripted goes to the fallback handler, else
+// answers 404 {"error":"not_found"}. Every request is recorded exactly: request line, headers, body.
 //
 //   TestCloudServer cloud;
 //   cloud.respond("GET", "v1/plans", R"({"plans":[]})");
@@ -47,6 +51,8 @@ public:
     void redirect(const QByteArray& method, const QByteArray& path, const QByteArray& location, int status = 302);
     // Answers after `delayMs`.
     void delay(const QByteArray& method, const QByteArray& path, const QByteArray& body, int delayMs, int status = 200);
+    // Answers every request that no route takes (the request path is the full one, "/api/...").
+    void setFallback(TestHttpServer::Handler handler) { m_fallback = std::move(handler); }
 
     // ---- recording ------------------------------------------------------------------------
     QList<Request> requests() const { return m_http.requests(); }
@@ -58,10 +64,18 @@ public:
     bool waitForAllClosed(int timeoutMs = 5000) { return m_http.waitForAllClosed(timeoutMs); }
     int closedConnections() const { return m_http.closedConnections(); }
 
-    // The underlying scriptable server, for anything not covered above (streams, fallbacks).
+    // The underlying server, for anything not covered above (event streams, push()).
     TestHttpServer& http() { return m_http; }
 
 private:
+    struct Route {
+        std::deque<Response> pending;
+        std::optional<Response> last;
+    };
+    Response answer(const Request& request);
+
     TestHttpServer m_http;
     QByteArray m_basePath;
+    QMap<QPair<QByteArray, QByteArray>, Route> m_routes;
+    TestHttpServer::Handler m_fallback;
 };
