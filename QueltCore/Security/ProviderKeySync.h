@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ProviderKeyLocalStore.h"
+
+#include <exception>
+
+// The provider keys as the app uses them: the keychain side and, with the cloud client, their
+// restore from the user's cloud account.
+struct ProviderKeySync {
+    ProviderKeyLocalStore store;
+
+    class SyncError : public std::exception {
+    public:
+        enum class Kind { network, cloudNotReady };
+
+        static SyncError network(QString message) { return SyncError(Kind::network, std::move(message)); }
+        static SyncError cloudNotReady() { return SyncError(Kind::cloudNotReady, {}); }
+
+        Kind kind() const { return m_kind; }
+        // network: the cloud failure's own description; cloudNotReady: "Not signed in yet."
+        QString description() const;
+        const char* what() const noexcept override { return m_what.constData(); }
+        bool operator==(const SyncError& other) const { return m_kind == other.m_kind && m_text == other.m_text; }
+
+    private:
+        SyncError(Kind kind, QString text);
+        Kind m_kind;
+        QString m_text;
+        QByteArray m_what;
+    };
+
+    // The same as the store's load/save/clear. Throw KeychainClientError.
+    void saveLocal(const QString& provider, const QString& key) const { store.save(provider, key); }
+    void clearLocal(const QString& provider) const { store.clear(provider); }
+
+    // The four engine keys; never throws.
+    SidecarInstructionsConfig::ProviderKeys loadAllLocal() const { return store.loadAll(); }
+
+    // True when the provider has a non-empty UTF-8 key (a key of spaces counts); a failed read,
+    // no item, broken bytes and the empty key all give false. Never throws.
+    bool hasLocalKey(const QString& provider) const;
+
+    // At sign-out: deletes every provider key the app may have stored (the engine's four and the
+    // onboarding "openai" key), going on past a failed delete so one stuck item does not leave the
+    // others behind. Never throws; false when any delete failed.
+    bool clearLocalCache() const;
+
+    // A sync over an in-memory keychain holding one placeholder "z-ai" key, for tests.
+    static ProviderKeySync testValue();
+    static inline const QString testPlaceholderKey = QStringLiteral("test-zai-key");
+};
