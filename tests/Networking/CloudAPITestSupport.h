@@ -2,6 +2,7 @@
 
 #include "TestCloudServer.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QPointer>
@@ -61,6 +62,9 @@ Outcome<T> run(QCoro::Task<T> task, int timeoutMs = 10'000)
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
         loop.exec();
     }
+    // Replies are let go with deleteLater() inside the nested loop; no outer loop runs in a test to
+    // delete them, so do it here rather than leave them to pile up until the process ends.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return *outcome;
 }
 
