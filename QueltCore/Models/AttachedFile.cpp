@@ -9,7 +9,7 @@
 AttachedFile::AttachedFile(const QUrl& fileUrl)
     : id(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
     , url(fileUrl)
-    , name(pathText::lastComponent(fileUrl.path()))
+    , name(pathText::lastComponent(fileUrl.path(QUrl::FullyDecoded)))
     , mime(mimeType(extension(name)))
 {
     const QFileInfo info(fileUrl.toLocalFile());

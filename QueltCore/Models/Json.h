@@ -271,7 +271,9 @@ template <class T>
     requires(HasCustomFromJson<T> || HasCustomToJson<T> || Record<T>)
 struct Codec<T> {
     static T decode(const QJsonValue& v, Path& path);
-    static QJsonValue encode(const T& v);
+    // Only types that can be written: a decode-only type is not Encodable.
+    static QJsonValue encode(const T& v)
+        requires(HasCustomToJson<T> || Record<T>);
 };
 
 // ---- fields ---------------------------------------------------------------------------------
@@ -389,6 +391,7 @@ T Codec<T>::decode(const QJsonValue& v, Path& path)
 template <class T>
     requires(HasCustomFromJson<T> || HasCustomToJson<T> || Record<T>)
 QJsonValue Codec<T>::encode(const T& v)
+    requires(HasCustomToJson<T> || Record<T>)
 {
     if constexpr (HasCustomToJson<T>)
         return T::toJson(v);

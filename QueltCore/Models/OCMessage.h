@@ -2,8 +2,9 @@
 
 // The engine's records follow one set of rules (see Json.h): keys are the field names as the
 // engine spells them, non-optional fields are required, absent optionals are left out when
-// encoding, and equality is field by field. Texts compare by QString's code-unit comparison, which
-// stands in for Unicode canonical equivalence: the engine sends the same normalization it stored.
+// encoding, and equality is field by field. Texts compare code unit by code unit (QString's ==),
+// standing in for Unicode canonical equivalence: the engine hands texts back in the form it stored
+// them, so two copies of one engine text always compare equal.
 
 #include "OCMessageInfo.h"
 #include "OCMessagePart.h"

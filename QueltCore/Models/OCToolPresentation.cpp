@@ -151,9 +151,10 @@ QString OCMessagePart::toolDisplayName() const
         return *toolState->title;
     if (const auto& input = toolState->input) {
         if (input->command) {
-            if (displayText::characterCount(*input->command) <= maxCommandCharacters)
+            const QString head = displayText::characterPrefix(*input->command, maxCommandCharacters);
+            if (head.size() == input->command->size())
                 return *input->command;
-            return displayText::characterPrefix(*input->command, maxCommandCharacters) + QStringLiteral("...");
+            return head + QStringLiteral("...");
         }
         if (const auto& path = input->filePath ? input->filePath : input->path) {
             const QString name = pathText::lastComponent(*path);

@@ -200,3 +200,17 @@ TEST(Json, BadDateNamesItsText)
         EXPECT_EQ(error.reason(), QStringLiteral("Invalid ISO-8601 date: 2026-05-01"));
     }
 }
+
+namespace {
+struct DecodeOnly {
+    int n = 0;
+    static DecodeOnly fromJson(const QJsonValue& v, json::Path& path) { return DecodeOnly{json::Codec<int>::decode(v, path)}; }
+};
+} // namespace
+
+TEST(Json, DecodeOnlyTypesDecodeButAreNotEncodable)
+{
+    static_assert(!json::Encodable<DecodeOnly>);
+    static_assert(json::Encodable<Message>);
+    EXPECT_EQ(json::decode<DecodeOnly>("7").n, 7);
+}

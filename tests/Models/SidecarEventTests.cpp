@@ -168,3 +168,23 @@ TEST(SidecarEventParse, PermissionAskedIsBuiltByHand)
     EXPECT_FALSE(parse(R"({"type":"Permission.asked","properties":{"id":"per_1"}})")->properties.permission.has_value());
     EXPECT_FALSE(parse(R"({"type":"permission.replied","properties":{"id":"per_1","permission":"bash"}})")->properties.permission.has_value());
 }
+
+TEST(SidecarEventParse, DamagedTextsNeverThrow)
+{
+    // Every prefix of real events, and every single-byte change of one, parses or gives nothing.
+    const QByteArray events[] = {
+        R"({"directory":"/w","payload":{"type":"message.part.updated","properties":{"part":{"id":"prt_1","sessionID":"ses_1","messageID":"msg_1","type":"tool","tool":"bash","callID":"c","state":{"status":"completed","input":{"command":"ls"},"metadata":{"diagnostics":{"a.c":[{"severity":1,"range":{"start":{"line":0,"character":1}}}]}},"time":{"start":1,"end":2,"compacted":3}}}}}})",
+        R"({"directory":"/w","payload":{"type":"permission.asked","properties":{"id":"per_1","sessionID":"ses_1","permission":"bash","patterns":["ls"],"metadata":{"command":"ls","n":1.5}}}})",
+    };
+    for (const QByteArray& event : events) {
+        for (qsizetype length = 0; length <= event.size(); ++length)
+            EXPECT_NO_THROW(SidecarEvent::parse(event.left(length)));
+        for (qsizetype i = 0; i < event.size(); ++i) {
+            for (const char replacement : {'"', '{', ']', '1', 'x', '\0'}) {
+                QByteArray damaged = event;
+                damaged[i] = replacement;
+                EXPECT_NO_THROW(SidecarEvent::parse(damaged));
+            }
+        }
+    }
+}
