@@ -4,6 +4,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The preferences (QSettings) live under these names: ~/.config/QueltCode/QueltCode.conf.
+    QApplication::setOrganizationName(QStringLiteral("QueltCode"));
     QApplication::setApplicationName(QStringLiteral("QueltCode"));
     QApplication::setApplicationVersion(QStringLiteral(QUELT_APP_VERSION));
 
