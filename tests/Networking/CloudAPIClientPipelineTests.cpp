@@ -5,7 +5,6 @@
 #include "Networking/CloudAPIClient.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -190,12 +189,9 @@ TEST(CloudAPIPipeline, TransportFailuresAreTransportErrors)
     EXPECT_FALSE(cut->isTimeout());
     EXPECT_FALSE(cut->description().isEmpty());
 
-    // Nobody listens on a port that was just released.
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
-    const QUrl closed(QStringLiteral("http://127.0.0.1:%1/api/").arg(port));
+    // Nothing listens on port 1 of the loopback address. (A port released by this test could be
+    // taken by a test running in parallel.)
+    const QUrl closed(QStringLiteral("http://127.0.0.1:1/api/"));
     const auto refused = failure<CloudAPIClient::TransportError>(clientFor(closed).health());
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->code(), QNetworkReply::ConnectionRefusedError);
