@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Models/SidecarLaunchConfiguration.h"
+#include "Models/SidecarRuntimeDescriptor.h"
+#include "State/CancellationToken.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+// The engine's lifecycle as the reducer sees it: make the default launch configuration, start the
+// engine (or get the one running), stop it.
+struct SidecarClient {
+    // Throws SidecarBootstrapError.
+    std::function<SidecarLaunchConfiguration()> makeDefaultConfiguration;
+    // Throws SidecarBootstrapError, or CancellationError when the token fires.
+    std::function<QCoro::Task<SidecarRuntimeDescriptor>(SidecarLaunchConfiguration, CancellationToken)> start;
+    // Never throws.
+    std::function<QCoro::Task<>()> stop;
+
+    // Bound to the configuration factory and the shared supervisor.
+    static SidecarClient live();
+    // A placeholder configuration; every start fails, stop does nothing.
+    static SidecarClient test();
+};

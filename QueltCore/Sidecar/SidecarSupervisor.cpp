@@ -1,0 +1,492 @@
+#include "SidecarSupervisor.h"
+
+#include "Models/SidecarBootstrapError.h"
+#include "Models/SidecarHealthResponse.h"
+#include "Networking/NetworkSession.h"
+#include "SidecarLaunchOutput.h"
+#include "State/AsyncEvent.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QTimer>
+
+#include <cmath>
+#include <csignal>
+#include <exception>
+#include <unistd.h>
+
+// The engine process of one launch and what its output has told so far.
+struct SidecarSupervisor::Engine {
+    QProcess* process = nullptr;
+    std::shared_ptr<SidecarLaunchOutput> output;
+    qint32 pid = 0;
+    QList<QMetaObject::Connection> readers;
+
+    bool isRunning() const { return process && process->state() != QProcess::NotRunning; }
+
+    void stopReading()
+    {
+        for (const auto& connection : readers)
+            QObject::disconnect(connection);
+        readers.clear();
+    }
+
+    ~Engine()
+    {
+        stopReading();
+        if (!process)
+            return;
+        // A process that Qt has not yet seen exit (it was just killed) is deleted once it has.
+        if (process->state() == QProcess::NotRunning) {
+            process->deleteLater();
+        } else {
+            QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        }
+    }
+};
+
+// An operation in flight that later callers wait for instead of starting their own.
+struct SidecarSupervisor::Pending {
+    AsyncEvent done;
+    quint64 generation = 0;
+    std::optional<SidecarRuntimeDescriptor> result;
+    std::exception_ptr error;
+};
+
+// QCoro 0.8 moves from a non-const lvalue given to co_return; held values are returned as copies.
+
+namespace {
+
+// A failed health request, described for the attempt's last line.
+struct HealthRequestFailure {
+    QString description;
+};
+
+// Waits for `event`, or throws CancellationError as soon as `token` fires.
+QCoro::Task<> waitFor(AsyncEvent event, CancellationToken token)
+{
+    if (event.isSet())
+        co_return;
+    token.throwIfCancelled();
+    AsyncEvent woken;
+    [](AsyncEvent source, AsyncEvent target) -> QCoro::Task<> {
+        co_await source;
+        target.set();
+    }(event, woken);
+    const auto callback = token.onCancel([woken] { woken.set(); });
+    co_await woken;
+    token.removeCallback(callback);
+    if (!event.isSet())
+        token.throwIfCancelled();
+}
+
+// A single-shot timer owned by the application object, so that one still pending when the app
+// ends is deleted with it rather than leaked.
+QTimer* startAppTimer(qint64 ms)
+{
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setSingleShot(true);
+    timer->start(std::chrono::milliseconds(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
+    return timer;
+}
+
+// Waits `ms`; with `output`, less once the listening address shows up, so that the first health
+// request follows the listening line at once. Throws CancellationError when the token fires.
+QCoro::Task<> pause(qint64 ms, CancellationToken token, std::shared_ptr<SidecarLaunchOutput> output)
+{
+    token.throwIfCancelled();
+    AsyncEvent woken;
+    QTimer* timer = startAppTimer(ms);
+    QObject::connect(timer, &QTimer::timeout, [woken] { woken.set(); });
+    if (output && !output->detectedURL()) {
+        // Woken from the event loop, not from inside the output reader that found the address.
+        output->setOnDetected([woken] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [woken] { woken.set(); }, Qt::QueuedConnection);
+        });
+    }
+    const auto callback = token.onCancel([woken] { woken.set(); });
+    co_await woken;
+    token.removeCallback(callback);
+    if (output)
+        output->setOnDetected({});
+    timer->stop();
+    timer->deleteLater(); // we may be inside its own timeout signal
+    token.throwIfCancelled();
+}
+
+QDeadlineTimer deadlineAfter(double seconds)
+{
+    if (std::isnan(seconds) || seconds <= 0)
+        return QDeadlineTimer(0);
+    if (seconds > 1e9)
+        return QDeadlineTimer(QDeadlineTimer::Forever);
+    return QDeadlineTimer(qint64(seconds * 1000.0));
+}
+
+int requestTimeoutMilliseconds(double seconds)
+{
+    if (std::isnan(seconds) || seconds <= 0)
+        return 1;
+    return int(std::min(seconds * 1000.0, double(std::numeric_limits<int>::max())));
+}
+
+// <base>/<healthcheckPath without leading or trailing slashes>
+QUrl healthURL(const QUrl& base, const QString& healthcheckPath)
+{
+    QString relative = healthcheckPath;
+    while (relative.startsWith(QLatin1Char('/')))
+        relative.remove(0, 1);
+    while (relative.endsWith(QLatin1Char('/')))
+        relative.chop(1);
+    QString path = base.path(QUrl::FullyDecoded);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    QUrl url = base;
+    url.setPath(path + relative, QUrl::DecodedMode);
+    return url;
+}
+
+QNetworkRequest engineRequest(const QUrl& url, const QString& authorization, int timeoutMs)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", authorization.toUtf8());
+    // Credentials never follow a redirect to wherever it points.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(timeoutMs);
+    return request;
+}
+
+QCoro::Task<SidecarHealthResponse> fetchHealth(QUrl base, SidecarLaunchConfiguration configuration,
+                                               CancellationToken token)
+{
+    const QUrl url = healthURL(base, configuration.healthcheckPath);
+    const QNetworkRequest request = engineRequest(url, configuration.basicAuthorizationHeader(),
+                                                  requestTimeoutMilliseconds(configuration.startupTimeoutSeconds));
+    const HttpResponse response = co_await awaitResponse(sharedNetworkManager().get(request), token);
+    if (response.isTransportFailure())
+        throw HealthRequestFailure{response.errorString};
+    if (response.status < 200 || response.status > 299)
+        throw SidecarBootstrapError::startupTimedOut(QStringLiteral("Health check failed for ")
+                                                     + QString::fromUtf8(url.toEncoded()) + QLatin1Char('.'));
+    try {
+        co_return json::decode<SidecarHealthResponse>(response.body);
+    } catch (const json::DecodingError& error) {
+        throw HealthRequestFailure{error.description()};
+    }
+}
+
+// Asks the engine to dispose of its instances, which ends the commands its tools started in
+// sessions of their own (they would survive the signal to the engine's group). Bounded; any
+// failure is ignored, the signals follow regardless.
+QCoro::Task<> disposeEngine(SidecarRuntimeDescriptor runtime)
+{
+    CancellationToken token;
+    QTimer* deadline = startAppTimer(SidecarSupervisor::disposeTimeoutMilliseconds);
+    QObject::connect(deadline, &QTimer::timeout, [token] { token.cancel(); });
+    const QUrl url = healthURL(runtime.baseURL, QStringLiteral("global/dispose"));
+    QNetworkRequest request = engineRequest(url, runtime.authHeader, SidecarSupervisor::disposeTimeoutMilliseconds);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    try {
+        co_await awaitResponse(sharedNetworkManager().post(request, QByteArray()), token);
+    } catch (...) {
+    }
+    deadline->stop();
+    deadline->deleteLater();
+}
+
+// The app's own environment without its QUELT_ variables (the cloud token, the engine password
+// and the like are the app's secrets, not the engine's), with the configuration's laid over it.
+QProcessEnvironment engineEnvironment(const std::map<QString, QString>& overlay)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : environment.keys())
+        if (name.startsWith(QLatin1String("QUELT_")))
+            environment.remove(name);
+    for (const auto& [name, value] : overlay)
+        environment.insert(name, value);
+    return environment;
+}
+
+// A relative path names a file below the current folder; no search through PATH.
+QString executableFor(const QString& path)
+{
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return path;
+    return QDir::current().absoluteFilePath(path);
+}
+
+QString canonicalOrSelf(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+void signalEngine(qint32 pid, int signal)
+{
+    if (pid < 2)
+        return; // never the whole session (-1) or init
+    ::kill(-pid, signal);
+    ::kill(pid, signal);
+}
+
+} // namespace
+
+SidecarSupervisor::SidecarSupervisor(std::optional<QString> pidFilePath)
+    : m_pidFile(pidFilePath.value_or(SidecarPidFile::defaultPath()))
+{
+}
+
+SidecarSupervisor::~SidecarSupervisor()
+{
+    if (m_engine && m_engine->isRunning()) {
+        signalEngine(m_engine->pid, SIGKILL);
+        m_pidFile.remove();
+    }
+}
+
+SidecarSupervisor& SidecarSupervisor::shared()
+{
+    // Never destroyed: it must outlive every effect that may still be using it at quit.
+    static auto* instance = new SidecarSupervisor();
+    return *instance;
+}
+
+std::optional<qint32> SidecarSupervisor::pid() const
+{
+    if (m_runtime && m_runtime->pid)
+        return m_runtime->pid;
+    if (m_engine)
+        return m_engine->pid;
+    return std::nullopt;
+}
+
+bool SidecarSupervisor::holdsRunningEngine() const
+{
+    return m_engine && m_engine->isRunning();
+}
+
+QCoro::Task<SidecarRuntimeDescriptor> SidecarSupervisor::start(SidecarLaunchConfiguration configuration,
+                                                               CancellationToken token)
+{
+    while (true) {
+        if (auto stopping = m_stopping) {
+            // The engine being stopped is not to be handed out; a fresh one follows the stop.
+            co_await waitFor(stopping->done, token);
+            continue;
+        }
+        if (m_runtime && holdsRunningEngine())
+            co_return SidecarRuntimeDescriptor(*m_runtime);
+        if (auto pending = m_starting) {
+            // Share the outcome of the boot under way, unless a stop has already called it off.
+            const bool current = pending->generation == m_stopGeneration;
+            co_await waitFor(pending->done, token);
+            if (!current)
+                continue;
+            if (pending->error)
+                std::rethrow_exception(pending->error);
+            co_return SidecarRuntimeDescriptor(*pending->result);
+        }
+        break;
+    }
+
+    auto pending = std::make_shared<Pending>();
+    pending->generation = m_stopGeneration;
+    m_starting = pending;
+    try {
+        pending->result = co_await runStart(std::move(configuration), token, pending->generation);
+    } catch (...) {
+        pending->error = std::current_exception();
+    }
+    if (m_starting == pending)
+        m_starting.reset();
+    pending->done.set();
+    if (pending->error)
+        std::rethrow_exception(pending->error);
+    co_return SidecarRuntimeDescriptor(*pending->result);
+}
+
+QCoro::Task<SidecarRuntimeDescriptor> SidecarSupervisor::runStart(SidecarLaunchConfiguration configuration,
+                                                                  CancellationToken token, quint64 generation)
+{
+    if (m_engine) {
+        co_await stopEngine();
+    } else {
+        co_await stopRecordedProcess(configuration.executablePath);
+        co_await stopEngine();
+    }
+
+    const qint64 attempts = std::max<qint64>(1, configuration.startupRetryBudget);
+    std::optional<SidecarBootstrapError> lastError;
+    for (qint64 attempt = 0; attempt < attempts; ++attempt) {
+        if (m_stopGeneration != generation)
+            break;
+        try {
+            token.throwIfCancelled();
+            co_return co_await boot(configuration, token, generation);
+        } catch (const SidecarBootstrapError& error) {
+            lastError = error;
+        } catch (const CancellationError&) {
+            lastError.reset();
+        }
+        co_await stopEngine();
+        if (!lastError || token.isCancelled())
+            throw CancellationError();
+    }
+    if (!lastError)
+        throw CancellationError();
+    throw *lastError;
+}
+
+QCoro::Task<SidecarRuntimeDescriptor> SidecarSupervisor::boot(SidecarLaunchConfiguration configuration,
+                                                              CancellationToken token, quint64 generation)
+{
+    auto output = std::make_shared<SidecarLaunchOutput>(configuration.hostname);
+    auto engine = std::make_shared<Engine>();
+    engine->output = output;
+    // Owned by the application object too: a process object still waiting for its killed engine
+    // when the app ends is deleted with it.
+    engine->process = new QProcess(QCoreApplication::instance());
+    QProcess* process = engine->process;
+
+    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
+    process->setProgram(executableFor(configuration.executablePath));
+    process->setArguments(configuration.bootArguments());
+    process->setWorkingDirectory(configuration.workingDirectory);
+    process->setProcessEnvironment(engineEnvironment(configuration.environment));
+    process->setInputChannelMode(QProcess::ForwardedInputChannel);
+    // The engine leads a process group of its own, so one signal reaches it and its helpers.
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+
+    using Stream = SidecarLaunchOutput::Stream;
+    engine->readers << QObject::connect(process, &QProcess::readyReadStandardOutput, [process, output] {
+        output->append(Stream::standardOutput, process->readAllStandardOutput());
+    });
+    engine->readers << QObject::connect(process, &QProcess::readyReadStandardError, [process, output] {
+        output->append(Stream::standardError, process->readAllStandardError());
+    });
+    engine->readers << QObject::connect(process, &QProcess::finished, [output] {
+        output->finish(Stream::standardOutput);
+        output->finish(Stream::standardError);
+    });
+
+    process->start();
+    if (!process->waitForStarted(-1))
+        throw SidecarBootstrapError::processLaunchFailed(process->errorString());
+
+    engine->pid = qint32(process->processId());
+    ::setpgid(engine->pid, engine->pid); // already done in the child; harmless when it fails
+    m_pidFile.record(engine->pid);
+    m_engine = engine;
+
+    const QDeadlineTimer deadline = deadlineAfter(configuration.startupTimeoutSeconds);
+    while (!deadline.hasExpired()) {
+        if (!engine->isRunning())
+            throw SidecarBootstrapError::processExited(output->lastLine());
+
+        std::optional<QUrl> candidate = output->detectedURL();
+        if (!candidate && configuration.preferredPort && *configuration.preferredPort >= 1)
+            candidate = QUrl(QStringLiteral("http://") + configuration.hostname + QLatin1Char(':')
+                             + QString::number(*configuration.preferredPort));
+
+        if (candidate) {
+            std::optional<SidecarHealthResponse> health;
+            try {
+                health = co_await fetchHealth(*candidate, configuration, token);
+            } catch (const HealthRequestFailure& failure) {
+                if (!failure.description.isEmpty())
+                    output->setLastLine(failure.description);
+            } catch (const SidecarBootstrapError& error) {
+                output->setLastLine(error.description());
+            }
+            if (health && health->healthy) {
+                // A stop while the answer was on its way has taken this engine away.
+                if (m_engine != engine || m_stopGeneration != generation || !engine->isRunning())
+                    throw SidecarBootstrapError::processExited(output->lastLine());
+                SidecarRuntimeDescriptor runtime;
+                runtime.hostname = configuration.hostname;
+                runtime.port = candidate->port() >= 0 ? candidate->port() : configuration.preferredPort.value_or(0);
+                runtime.pid = engine->pid;
+                runtime.baseURL = *candidate;
+                runtime.startedAt = startedAt;
+                runtime.apiVersion = health->version;
+                runtime.authHeader = configuration.basicAuthorizationHeader();
+                m_runtime = runtime;
+                co_return runtime;
+            }
+        }
+
+        const quint64 interval = configuration.healthcheckIntervalMilliseconds;
+        co_await pause(qint64(std::min<quint64>(interval, quint64(std::numeric_limits<int>::max()))), token, output);
+    }
+
+    const bool enginePicksPort = !configuration.preferredPort || *configuration.preferredPort == 0;
+    if (enginePicksPort && !output->detectedURL())
+        throw SidecarBootstrapError::failedToParseRuntimeURL(output->lastLine());
+    throw SidecarBootstrapError::startupTimedOut(output->lastLine());
+}
+
+QCoro::Task<> SidecarSupervisor::stop()
+{
+    ++m_stopGeneration;
+    co_await stopEngine();
+}
+
+QCoro::Task<> SidecarSupervisor::stopEngine()
+{
+    if (auto pending = m_stopping) {
+        co_await pending->done;
+        co_return;
+    }
+    auto pending = std::make_shared<Pending>();
+    m_stopping = pending;
+
+    auto engine = m_engine;
+    const auto runtime = m_runtime;
+    if (engine) {
+        engine->stopReading();
+        if (engine->isRunning()) {
+            if (runtime)
+                co_await disposeEngine(*runtime);
+            signalEngine(engine->pid, SIGTERM);
+            for (int poll = 0; poll < terminatePolls && engine->isRunning(); ++poll)
+                co_await pause(terminatePollMilliseconds, CancellationToken(), nullptr);
+            if (engine->isRunning())
+                signalEngine(engine->pid, SIGKILL);
+        }
+    }
+    if (m_engine == engine)
+        m_engine.reset();
+    m_runtime.reset();
+    m_pidFile.remove();
+
+    m_stopping.reset();
+    pending->done.set();
+}
+
+QCoro::Task<> SidecarSupervisor::stopRecordedProcess(QString expectedExecutablePath)
+{
+    const auto pid = m_pidFile.recordedProcessID();
+    if (!pid)
+        co_return;
+    if (*pid == ::getpid()) {
+        m_pidFile.remove();
+        co_return;
+    }
+    const auto path = SidecarPidFile::processPath(*pid);
+    // The kernel reports the resolved path: compare it with the resolved expected path, so a
+    // link or a relative spelling of the same engine still matches, and nothing else does.
+    if (!path || canonicalOrSelf(*path) != canonicalOrSelf(executableFor(expectedExecutablePath))) {
+        m_pidFile.remove();
+        co_return;
+    }
+    signalEngine(*pid, SIGTERM);
+    for (int poll = 0; poll < terminatePolls && SidecarPidFile::isAlive(*pid); ++poll)
+        co_await pause(terminatePollMilliseconds, CancellationToken(), nullptr);
+    if (SidecarPidFile::isAlive(*pid))
+        signalEngine(*pid, SIGKILL);
+    m_pidFile.remove();
+}

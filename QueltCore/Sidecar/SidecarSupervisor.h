@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Models/SidecarLaunchConfiguration.h"
+#include "Models/SidecarRuntimeDescriptor.h"
+#include "SidecarPidFile.h"
+#include "State/CancellationToken.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+// Owns the one engine process of the app: stops an engine left over from a crashed run, launches the
+// engine in a process group of its own, finds its listening address in its output, polls its health
+// endpoint with Basic auth until it is healthy, records its pid, and stops it on request.
+//
+// Main-thread only (its operations are coroutines on the main event loop, so its state is touched
+// by one of them at a time between suspension points). Concurrent calls are ordered:
+// - a start while another start is booting waits for that boot and shares its outcome;
+// - a start while a stop is under way waits for the stop first;
+// - a stop during a boot stops that engine, and the interrupted start gives up instead of retrying;
+// - a stop while another stop is under way waits for it.
+class SidecarSupervisor {
+public:
+    // The terminate sequence: TERM to the group and the engine, up to `terminatePolls` waits of
+    // `terminatePollMilliseconds`, then KILL. The engine is first asked to dispose of its instances
+    // (which ends the commands its tools started in sessions of their own), for at most
+    // `disposeTimeoutMilliseconds`, so that a whole stop stays under three seconds.
+    static constexpr int terminatePolls = 20;
+    static constexpr int terminatePollMilliseconds = 100;
+    static constexpr int disposeTimeoutMilliseconds = 500;
+
+    // No path: the default pid-file location.
+    explicit SidecarSupervisor(std::optional<QString> pidFilePath = std::nullopt);
+    // Kills an engine still held, so that no engine outlives its supervisor unsupervised.
+    ~SidecarSupervisor();
+    SidecarSupervisor(const SidecarSupervisor&) = delete;
+    SidecarSupervisor& operator=(const SidecarSupervisor&) = delete;
+
+    // The app's one supervisor; lives until the process ends.
+    static SidecarSupervisor& shared();
+
+    // The engine's pid: the healthy engine's, else the process being booted, else none.
+    std::optional<qint32> pid() const;
+
+    // Returns the running engine, or boots one (up to `startupRetryBudget` attempts, at least one).
+    // Throws the last attempt's SidecarBootstrapError; CancellationError when `token` fires (the
+    // engine being booted is then stopped) or when a stop calls the start off before any attempt.
+    QCoro::Task<SidecarRuntimeDescriptor> start(SidecarLaunchConfiguration configuration,
+                                                CancellationToken token = {});
+
+    // Stops whatever engine this run holds, forgets it and deletes the pid file. Never throws.
+    QCoro::Task<> stop();
+
+    const SidecarPidFile& pidFile() const { return m_pidFile; }
+
+private:
+    struct Engine;
+    struct Pending;
+
+    QCoro::Task<SidecarRuntimeDescriptor> runStart(SidecarLaunchConfiguration configuration, CancellationToken token,
+                                                   quint64 generation);
+    QCoro::Task<SidecarRuntimeDescriptor> boot(SidecarLaunchConfiguration configuration, CancellationToken token,
+                                               quint64 generation);
+    QCoro::Task<> stopEngine();
+    QCoro::Task<> stopRecordedProcess(QString expectedExecutablePath);
+    bool holdsRunningEngine() const;
+
+    SidecarPidFile m_pidFile;
+    std::shared_ptr<Engine> m_engine;
+    std::optional<SidecarRuntimeDescriptor> m_runtime;
+    std::shared_ptr<Pending> m_starting;
+    std::shared_ptr<Pending> m_stopping;
+    // Counts the stop() calls; a start that sees it change has been called off.
+    quint64 m_stopGeneration = 0;
+};

@@ -1,0 +1,184 @@
+// The real coding engine, started the way the app starts it: its private profile, the default
+// launch configuration with the profile's environment laid over it, the project as working folder.
+
+#include "ChildCapabilities.h"
+#include "Networking/NetworkSession.h"
+#include "Sidecar/SidecarConfigurationFactory.h"
+#include "Sidecar/SidecarInstructionsConfig.h"
+#include "Sidecar/SidecarSupervisor.h"
+#include "SidecarTestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace sidecar_test;
+
+namespace {
+
+class RealEngineTest : public ::testing::Test {
+protected:
+    QTemporaryDir root;
+    QString home = root.filePath(QStringLiteral("home"));
+    QString project = root.filePath(QStringLiteral("project"));
+    QString pidPath = root.filePath(QStringLiteral("support/QueltCode/sidecar/opencode.pid"));
+    ScopedEnv homeEnv{"HOME", home.toUtf8()};
+    SidecarBundle bundle = SidecarBundle::at(QFileInfo(QStringLiteral(QUELT_TEST_RESOURCES_DIR)).path(),
+                                             QStringLiteral(QUELT_TEST_RESOURCES_DIR));
+    std::unique_ptr<SidecarSupervisor> supervisor = std::make_unique<SidecarSupervisor>(pidPath);
+
+    void SetUp() override
+    {
+        if (!QFileInfo(QStringLiteral(QUELT_TEST_ENGINE_PATH)).isExecutable())
+            GTEST_SKIP() << "the engine is not installed (scripts/install-engine.sh)";
+        ASSERT_TRUE(dropCapabilitiesForChildren());
+        QDir().mkpath(home);
+        QDir().mkpath(project);
+    }
+
+    void TearDown() override { runVoid(supervisor->stop()); }
+
+    // What the app does before every start.
+    SidecarLaunchConfiguration appConfiguration()
+    {
+        SidecarInstructionsConfig::ProviderKeys keys;
+        keys.zAi = QStringLiteral("test-key-not-used");
+        const auto profile = SidecarInstructionsConfig::prepare(std::nullopt, std::nullopt, std::nullopt, keys, false, bundle);
+        SidecarConfigurationFactory::ProcessInfo info{QProcessEnvironment::systemEnvironment(), home, project, bundle};
+        info.environment.remove(QStringLiteral("QUELT_SIDECAR_EXECUTABLE"));
+        SidecarLaunchConfiguration configuration = SidecarConfigurationFactory::defaultOpencodeDevelopmentConfiguration(info);
+        for (const auto& [name, value] : profile.environment)
+            configuration.environment[name] = value;
+        configuration.workingDirectory = project;
+        configuration.startupRetryBudget = 1;
+        return configuration;
+    }
+
+    SidecarRuntimeDescriptor startOrFail(const SidecarLaunchConfiguration& configuration)
+    {
+        const auto outcome = run(supervisor->start(configuration), 30000);
+        if (auto error = outcome->bootstrapError())
+            ADD_FAILURE() << "start failed: " << error->description().toStdString();
+        else if (!outcome->value)
+            ADD_FAILURE() << "start failed";
+        return outcome->value.value_or(SidecarRuntimeDescriptor{});
+    }
+
+    HttpResponse request(const SidecarRuntimeDescriptor& engine, const QByteArray& method, const QString& path,
+                         std::optional<QString> authorization, const QByteArray& body = {})
+    {
+        QUrl url = engine.baseURL;
+        url.setPath(path);
+        QNetworkRequest request(url);
+        if (authorization)
+            request.setRawHeader("Authorization", authorization->toUtf8());
+        request.setRawHeader("x-opencode-directory", project.toUtf8());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(10000);
+        QNetworkReply* reply = sharedNetworkManager().sendCustomRequest(request, method, body);
+        const auto outcome = run(awaitResponse(reply, CancellationToken()), 15000);
+        return outcome->value.value_or(HttpResponse{});
+    }
+};
+
+} // namespace
+
+TEST_F(RealEngineTest, StartsHealthyInItsOwnGroupAndStopLeavesNothingBehind)
+{
+    const SidecarLaunchConfiguration configuration = appConfiguration();
+    const SidecarRuntimeDescriptor engine = startOrFail(configuration);
+    ASSERT_TRUE(engine.pid.has_value());
+    const qint32 pid = *engine.pid;
+    EXPECT_EQ(engine.apiVersion, QStringLiteral("1.17.19"));
+    EXPECT_EQ(::getpgid(pid), pid);
+    EXPECT_EQ(readFile(pidPath), QByteArray::number(pid) + '\n');
+
+    const HttpResponse healthy = request(engine, "GET", QStringLiteral("/global/health"), engine.authHeader);
+    EXPECT_EQ(healthy.status, 200);
+    EXPECT_EQ(json::parse(healthy.body).toObject().value("healthy").toBool(), true);
+    EXPECT_EQ(request(engine, "GET", QStringLiteral("/global/health"), std::nullopt).status, 401);
+
+    // Asked again while it runs: the same engine.
+    const SidecarRuntimeDescriptor again = startOrFail(appConfiguration());
+    EXPECT_TRUE(again == engine);
+
+    // A command run by the engine's shell tool lives in a session of its own.
+    const HttpResponse created = request(engine, "POST", QStringLiteral("/session"), engine.authHeader, "{}");
+    ASSERT_EQ(created.status, 200);
+    const QString session = json::parse(created.body).toObject().value("id").toString();
+    ASSERT_FALSE(session.isEmpty());
+    const QString toolPidFile = root.filePath(QStringLiteral("tool.pid"));
+    const QByteArray shell = QJsonDocument(QJsonObject{
+        {"agent", "build"},
+        {"command", QStringLiteral("echo $$ > '%1'; exec sleep 300").arg(toolPidFile)},
+    }).toJson(QJsonDocument::Compact);
+    QUrl shellUrl = engine.baseURL;
+    shellUrl.setPath(QStringLiteral("/session/%1/shell").arg(session));
+    QNetworkRequest shellRequest(shellUrl);
+    shellRequest.setRawHeader("Authorization", engine.authHeader.toUtf8());
+    shellRequest.setRawHeader("x-opencode-directory", project.toUtf8());
+    shellRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* running = sharedNetworkManager().post(shellRequest, shell); // answers when the command ends
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(toolPidFile).trimmed().toLongLong() > 1; }, 10000));
+    const qint64 tool = readFile(toolPidFile).trimmed().toLongLong();
+    EXPECT_FALSE(processGone(tool));
+    EXPECT_NE(::getsid(pid_t(tool)), ::getsid(pid));
+
+    QElapsedTimer timer;
+    timer.start();
+    runVoid(supervisor->stop());
+    RecordProperty("stopMilliseconds", int(timer.elapsed()));
+    const bool engineGone = waitUntilGone(pid, int(std::max<qint64>(0, 3000 - timer.elapsed())));
+    const bool toolGone = waitUntilGone(tool, int(std::max<qint64>(0, 3000 - timer.elapsed())));
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_TRUE(engineGone);
+    EXPECT_TRUE(toolGone);
+    EXPECT_FALSE(QFile::exists(pidPath));
+    // The engine ran as an ordinary user would: its global configuration folder stayed empty.
+    EXPECT_TRUE(QDir(home + QStringLiteral("/.config/queltcode/xdg/config/opencode")).isEmpty());
+    if (!toolGone)
+        ::kill(pid_t(tool), SIGKILL);
+    running->abort();
+    running->deleteLater();
+}
+
+TEST_F(RealEngineTest, LeftoverEngineInThePidFileIsStoppedByTheNextStart)
+{
+    const SidecarLaunchConfiguration configuration = appConfiguration();
+    const qint64 leftover = startDetached(configuration.executablePath, configuration.bootArguments(),
+                                          configuration.environment, project);
+    ASSERT_GT(leftover, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SidecarPidFile::processPath(qint32(leftover)).has_value(); }, 5000));
+    QDir().mkpath(QFileInfo(pidPath).path());
+    writeFile(pidPath, QByteArray::number(leftover) + '\n');
+
+    const SidecarRuntimeDescriptor engine = startOrFail(appConfiguration());
+    EXPECT_TRUE(processGone(leftover));
+    ASSERT_TRUE(engine.pid.has_value());
+    EXPECT_NE(*engine.pid, leftover);
+    EXPECT_EQ(readFile(pidPath), QByteArray::number(*engine.pid) + '\n');
+    if (!processGone(leftover))
+        ::kill(pid_t(leftover), SIGKILL);
+}
+
+TEST_F(RealEngineTest, UnrelatedProcessInThePidFileGetsNoSignal)
+{
+    const qint64 other = startDetached(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, {}, project);
+    ASSERT_GT(other, 1);
+    QDir().mkpath(QFileInfo(pidPath).path());
+    writeFile(pidPath, QByteArray::number(other) + '\n');
+
+    const SidecarRuntimeDescriptor engine = startOrFail(appConfiguration());
+    EXPECT_FALSE(processGone(other));
+    EXPECT_EQ(readFile(pidPath), QByteArray::number(engine.pid.value_or(0)) + '\n');
+    ::kill(pid_t(other), SIGKILL);
+}

@@ -1,0 +1,449 @@
+#include "Sidecar/SidecarSupervisor.h"
+#include "SidecarTestSupport.h"
+#include "TestHttpServer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace sidecar_test;
+using Kind = SidecarBootstrapError::Kind;
+
+namespace {
+
+template <class T>
+std::string why(const std::shared_ptr<Outcome<T>>& outcome)
+{
+    if (auto error = outcome->bootstrapError())
+        return error->description().toStdString();
+    if (outcome->cancelled())
+        return "cancelled";
+    return outcome->error ? "another error" : "no error";
+}
+
+class SidecarSupervisorTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString logPath = dir.filePath(QStringLiteral("engine.log"));
+    QString pidPath = dir.filePath(QStringLiteral("support/QueltCode/sidecar/opencode.pid"));
+    std::unique_ptr<SidecarSupervisor> supervisor = std::make_unique<SidecarSupervisor>(pidPath);
+
+    SidecarLaunchConfiguration configuration(const QString& fault = {}) const
+    {
+        return testEngineConfiguration(dir.path(), logPath, fault);
+    }
+
+    SidecarRuntimeDescriptor startOrFail(const SidecarLaunchConfiguration& c)
+    {
+        const auto outcome = run(supervisor->start(c));
+        if (!outcome->value)
+            ADD_FAILURE() << "start failed: " << why(outcome);
+        return outcome->value.value_or(SidecarRuntimeDescriptor{});
+    }
+
+    QList<qint64> startedPids() const
+    {
+        QList<qint64> pids;
+        for (const QByteArray& line : logLines(logPath, "started "))
+            pids << line.split(' ').at(1).toLongLong();
+        return pids;
+    }
+
+    void TearDown() override { runVoid(supervisor->stop()); }
+};
+
+} // namespace
+
+TEST_F(SidecarSupervisorTest, StartsTheEngineAndDescribesIt)
+{
+    const SidecarLaunchConfiguration c = configuration();
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const SidecarRuntimeDescriptor d = startOrFail(c);
+    ASSERT_TRUE(d.pid.has_value());
+    const qint32 pid = *d.pid;
+
+    EXPECT_EQ(d.hostname, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(d.baseURL.scheme(), QStringLiteral("http"));
+    EXPECT_EQ(d.baseURL.host(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(d.baseURL.path(), QString());
+    EXPECT_EQ(d.port, d.baseURL.port());
+    EXPECT_EQ(d.apiVersion, QStringLiteral("test-engine"));
+    EXPECT_TRUE(d.authHeader == c.basicAuthorizationHeader());
+    EXPECT_GE(d.startedAt, before.addMSecs(-1));
+    EXPECT_LE(d.startedAt, QDateTime::currentDateTimeUtc());
+
+    // Its own process group, its pid on record, health asked with the credentials.
+    EXPECT_EQ(::getpgid(pid), pid);
+    EXPECT_EQ(startedPids(), QList<qint64>{pid});
+    EXPECT_EQ(readFile(pidPath), QByteArray::number(pid) + '\n');
+    EXPECT_EQ(supervisor->pid(), pid);
+    EXPECT_FALSE(logLines(logPath, "request GET /global/health auth ok").isEmpty());
+    EXPECT_TRUE(logLines(logPath, "request GET /global/health auth bad").isEmpty());
+
+    runVoid(supervisor->stop());
+    EXPECT_TRUE(processGone(pid));
+    EXPECT_FALSE(QFile::exists(pidPath));
+    EXPECT_FALSE(supervisor->pid().has_value());
+}
+
+TEST_F(SidecarSupervisorTest, StartWhileRunningReturnsTheSameEngine)
+{
+    const SidecarRuntimeDescriptor first = startOrFail(configuration());
+    SidecarLaunchConfiguration other = configuration();
+    other.executablePath = dir.filePath(QStringLiteral("ignored"));
+    const SidecarRuntimeDescriptor second = startOrFail(other);
+    const SidecarRuntimeDescriptor third = startOrFail(other);
+    EXPECT_TRUE(first == second);
+    EXPECT_TRUE(first == third);
+    EXPECT_EQ(startedPids().size(), 1);
+}
+
+TEST_F(SidecarSupervisorTest, ConcurrentStartsShareOneBoot)
+{
+    const auto a = begin(supervisor->start(configuration()));
+    const auto b = begin(supervisor->start(configuration()));
+    finish(a);
+    finish(b);
+    ASSERT_TRUE(a->value.has_value()) << why(a);
+    ASSERT_TRUE(b->value.has_value()) << why(b);
+    EXPECT_TRUE(*a->value == *b->value);
+    EXPECT_EQ(a->value->pid, b->value->pid);
+    EXPECT_EQ(a->value->baseURL, b->value->baseURL);
+    EXPECT_EQ(a->value->startedAt, b->value->startedAt);
+    EXPECT_TRUE(a->value->authHeader == b->value->authHeader);
+    EXPECT_EQ(startedPids().size(), 1);
+}
+
+TEST_F(SidecarSupervisorTest, FindsTheListeningLineWhereverAndHoweverItArrives)
+{
+    const struct {
+        const char* name;
+        const char* variable;
+        const char* value;
+    } cases[] = {
+        {"on standard error", "TEST_ENGINE_STREAM", "stderr"},
+        {"split across writes inside a character", "TEST_ENGINE_FAULT", "split-line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SidecarLaunchConfiguration config = configuration();
+        config.environment[QLatin1String(c.variable)] = QLatin1String(c.value);
+        const SidecarRuntimeDescriptor d = startOrFail(config);
+        EXPECT_EQ(d.apiVersion, QStringLiteral("test-engine"));
+        runVoid(supervisor->stop());
+    }
+}
+
+TEST_F(SidecarSupervisorTest, FailedAttemptsGiveTheirErrors)
+{
+    const struct {
+        const char* fault;
+        Kind kind;
+        QString text; // empty: checked below
+    } cases[] = {
+        {"silent", Kind::failedToParseRuntimeURL, QStringLiteral("Awaiting sidecar output.")},
+        {"foreign-host", Kind::failedToParseRuntimeURL, {}},
+        {"never-healthy", Kind::startupTimedOut, {}},
+        {"exit-early", Kind::processExited, QStringLiteral("test engine: cannot open the project")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        QFile::remove(logPath);
+        SidecarLaunchConfiguration config = configuration(QLatin1String(c.fault));
+        config.startupTimeoutSeconds = 0.6;
+        const auto outcome = run(supervisor->start(config));
+        const auto error = outcome->bootstrapError();
+        ASSERT_TRUE(error.has_value()) << why(outcome);
+        EXPECT_EQ(error->kind(), c.kind) << error->description().toStdString();
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ(error->text(), c.text);
+        }
+
+        // The failed attempt's engine is stopped and forgotten.
+        const QList<qint64> pids = startedPids();
+        ASSERT_EQ(pids.size(), 1);
+        EXPECT_TRUE(processGone(pids.first()));
+        EXPECT_FALSE(QFile::exists(pidPath));
+        EXPECT_FALSE(supervisor->pid().has_value());
+
+        if (QByteArray(c.fault) == "foreign-host") {
+            // The line named another host: nothing, credentials least of all, went there.
+            EXPECT_TRUE(error->text().startsWith(QStringLiteral("opencode server listening on http://127.0.0.2:")));
+            EXPECT_TRUE(logLines(logPath, "trap").isEmpty());
+        }
+        if (QByteArray(c.fault) == "never-healthy") {
+            EXPECT_TRUE(error->text().startsWith(QStringLiteral("opencode server listening on http://127.0.0.1:")));
+            EXPECT_GE(logLines(logPath, "request GET /global/health auth ok").size(), 3);
+        }
+    }
+}
+
+TEST_F(SidecarSupervisorTest, AttemptsUpToTheRetryBudget)
+{
+    for (const auto& [budget, attempts] : {std::pair{2, 2}, std::pair{0, 1}, std::pair{-4, 1}}) {
+        SCOPED_TRACE(budget);
+        QFile::remove(logPath);
+        SidecarLaunchConfiguration config = configuration(QStringLiteral("silent"));
+        config.startupTimeoutSeconds = 0.3;
+        config.startupRetryBudget = budget;
+        const auto outcome = run(supervisor->start(config));
+        ASSERT_TRUE(outcome->bootstrapError().has_value()) << why(outcome);
+        const QList<qint64> pids = startedPids();
+        EXPECT_EQ(pids.size(), attempts);
+        for (qint64 pid : pids)
+            EXPECT_TRUE(processGone(pid));
+    }
+}
+
+TEST_F(SidecarSupervisorTest, LaunchFailureRecordsNothing)
+{
+    for (const char* what : {"missing executable", "missing working folder"}) {
+        SCOPED_TRACE(what);
+        SidecarLaunchConfiguration config = configuration();
+        if (QByteArray(what) == "missing executable") {
+            config.executablePath = dir.filePath(QStringLiteral("no-such-engine"));
+        } else {
+            config.workingDirectory = dir.filePath(QStringLiteral("no-such-folder"));
+        }
+        const auto outcome = run(supervisor->start(config));
+        ASSERT_TRUE(outcome->bootstrapError().has_value()) << why(outcome);
+        EXPECT_EQ(outcome->bootstrapError()->kind(), Kind::processLaunchFailed);
+        EXPECT_FALSE(outcome->bootstrapError()->text().isEmpty());
+        EXPECT_FALSE(QFile::exists(pidPath));
+        EXPECT_FALSE(supervisor->pid().has_value());
+    }
+}
+
+TEST_F(SidecarSupervisorTest, PreferredPortIsPolledWithoutAListeningLine)
+{
+    for (const char* path : {"/global/health", "/global/health/", "global/health"}) {
+        SCOPED_TRACE(path);
+        TestHttpServer engineHttp;
+        engineHttp.enqueue("GET", "/global/health", TestHttpServer::json(200, R"({"healthy":true,"version":"9"})"));
+        SidecarLaunchConfiguration config = configuration(QStringLiteral("silent"));
+        config.preferredPort = engineHttp.port();
+        config.healthcheckPath = QLatin1String(path);
+        const SidecarRuntimeDescriptor d = startOrFail(config);
+        EXPECT_EQ(d.port, engineHttp.port());
+        EXPECT_EQ(d.baseURL, QUrl(QStringLiteral("http://127.0.0.1:%1").arg(engineHttp.port())));
+        EXPECT_EQ(d.apiVersion, QStringLiteral("9"));
+        ASSERT_EQ(engineHttp.requests().size(), 1);
+        EXPECT_EQ(engineHttp.requests().at(0).path, QByteArray("/global/health"));
+        EXPECT_TRUE(engineHttp.requests().at(0).header("authorization") == config.basicAuthorizationHeader().toUtf8());
+        runVoid(supervisor->stop());
+    }
+}
+
+TEST_F(SidecarSupervisorTest, UnsuccessfulHealthStatusEndsAsTimeoutWithItsDescription)
+{
+    TestHttpServer engineHttp;
+    engineHttp.enqueue("GET", "/global/health", TestHttpServer::json(503, R"({"error":"busy"})"));
+    SidecarLaunchConfiguration config = configuration(QStringLiteral("silent"));
+    config.preferredPort = engineHttp.port();
+    config.startupTimeoutSeconds = 0.4;
+    const auto outcome = run(supervisor->start(config));
+    ASSERT_TRUE(outcome->bootstrapError().has_value()) << why(outcome);
+    EXPECT_EQ(outcome->bootstrapError()->kind(), Kind::startupTimedOut);
+    EXPECT_EQ(outcome->bootstrapError()->text(),
+              QStringLiteral("Sidecar startup timed out. Health check failed for http://127.0.0.1:%1/global/health.")
+                  .arg(engineHttp.port()));
+    EXPECT_GE(engineHttp.requests().size(), 2);
+}
+
+TEST_F(SidecarSupervisorTest, StopDuringBootCallsTheStartOff)
+{
+    SidecarLaunchConfiguration config = configuration(QStringLiteral("silent"));
+    config.startupRetryBudget = 3;
+    const auto outcome = begin(supervisor->start(config));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startedPids().size() == 1; }, 5000));
+    const qint32 pid = *supervisor->pid();
+    runVoid(supervisor->stop());
+    finish(outcome);
+    ASSERT_TRUE(outcome->bootstrapError().has_value()) << why(outcome);
+    EXPECT_EQ(outcome->bootstrapError()->kind(), Kind::processExited);
+    EXPECT_TRUE(processGone(pid));
+    EXPECT_EQ(startedPids().size(), 1); // no further attempt after the stop
+    EXPECT_FALSE(QFile::exists(pidPath));
+
+    // A later start boots afresh.
+    const SidecarRuntimeDescriptor d = startOrFail(configuration());
+    EXPECT_NE(d.pid, pid);
+}
+
+TEST_F(SidecarSupervisorTest, StartDuringAStopWaitsForItAndBootsAfresh)
+{
+    const SidecarRuntimeDescriptor first = startOrFail(configuration(QStringLiteral("ignore-term")));
+    auto stopped = std::make_shared<bool>(false);
+    [](SidecarSupervisor* s, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+        co_await s->stop();
+        *flag = true;
+    }(supervisor.get(), stopped);
+    const auto second = begin(supervisor->start(configuration()));
+    finish(second);
+    ASSERT_TRUE(second->value.has_value()) << why(second);
+    EXPECT_TRUE(*stopped); // the stop ended first
+    EXPECT_TRUE(processGone(*first.pid));
+    EXPECT_NE(second->value->pid, first.pid);
+    EXPECT_EQ(supervisor->pid(), second->value->pid);
+}
+
+TEST_F(SidecarSupervisorTest, CancellingTheStartStopsTheEngine)
+{
+    CancellationToken token;
+    const auto outcome = begin(supervisor->start(configuration(QStringLiteral("silent")), token));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return supervisor->pid().has_value(); }, 5000));
+    const qint32 pid = *supervisor->pid();
+    token.cancel();
+    finish(outcome);
+    EXPECT_TRUE(outcome->cancelled()) << why(outcome);
+    EXPECT_TRUE(waitUntilGone(pid, 3000));
+    EXPECT_FALSE(QFile::exists(pidPath));
+    EXPECT_FALSE(supervisor->pid().has_value());
+}
+
+TEST_F(SidecarSupervisorTest, StartAfterTheEngineDiedLaunchesANewOne)
+{
+    const SidecarRuntimeDescriptor first = startOrFail(configuration());
+    ::kill(*first.pid, SIGKILL);
+    ASSERT_TRUE(waitUntilGone(*first.pid, 3000));
+    QTest::qWait(100); // let the process object see the exit
+    const SidecarRuntimeDescriptor second = startOrFail(configuration());
+    EXPECT_NE(second.pid, first.pid);
+    EXPECT_EQ(startedPids().size(), 2);
+    EXPECT_EQ(readFile(pidPath), QByteArray::number(*second.pid) + '\n');
+}
+
+TEST_F(SidecarSupervisorTest, EngineIgnoringTermIsKilled)
+{
+    const SidecarRuntimeDescriptor d = startOrFail(configuration(QStringLiteral("ignore-term")));
+    QElapsedTimer timer;
+    timer.start();
+    runVoid(supervisor->stop());
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_GE(elapsed, 1900);
+    EXPECT_LT(elapsed, 3000);
+    EXPECT_TRUE(waitUntilGone(*d.pid, 1000));
+}
+
+TEST_F(SidecarSupervisorTest, StopEndsToolCommandsThroughDispose)
+{
+    SidecarLaunchConfiguration config = configuration();
+    config.environment[QStringLiteral("TEST_ENGINE_TOOL")] = QStringLiteral("1");
+    const SidecarRuntimeDescriptor d = startOrFail(config);
+    const QList<QByteArray> tools = logLines(logPath, "tool ");
+    ASSERT_EQ(tools.size(), 1);
+    const qint64 tool = tools.first().mid(5).toLongLong();
+    ASSERT_FALSE(processGone(tool));
+    runVoid(supervisor->stop());
+    EXPECT_EQ(logLines(logPath, "dispose").size(), 1);
+    EXPECT_TRUE(waitUntilGone(tool, 2000));
+    EXPECT_TRUE(processGone(*d.pid));
+}
+
+TEST_F(SidecarSupervisorTest, EngineEnvironmentLeavesTheAppSecretsOut)
+{
+    ScopedEnv token("QUELT_ACCESS_TOKEN", QByteArray("cloud-token"));
+    ScopedEnv password("QUELT_SIDECAR_PASSWORD", QByteArray("app-password"));
+    ScopedEnv user("QUELT_USER_ID", QByteArray("user-1"));
+    SidecarLaunchConfiguration config = configuration();
+    config.environment[QStringLiteral("QUELT_ZAI_API_KEY")] = QStringLiteral("zk");
+    startOrFail(config);
+    const QList<QByteArray> names = logLines(logPath, "env ");
+    EXPECT_TRUE(names.contains("env QUELT_ZAI_API_KEY"));
+    EXPECT_TRUE(names.contains("env OPENCODE_SERVER_PASSWORD"));
+    EXPECT_TRUE(names.contains("env OPENCODE_SERVER_USERNAME"));
+    EXPECT_FALSE(names.contains("env QUELT_ACCESS_TOKEN"));
+    EXPECT_FALSE(names.contains("env QUELT_SIDECAR_PASSWORD"));
+    EXPECT_FALSE(names.contains("env QUELT_USER_ID"));
+}
+
+TEST_F(SidecarSupervisorTest, LeftoverEngineInThePidFileIsStopped)
+{
+    // Configured directly and through a link: the recorded process runs the same file.
+    const QString link = dir.filePath(QStringLiteral("engine-link"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(QUELT_TEST_ENGINE_FAKE_PATH), link));
+    for (const QString& executable : {QStringLiteral(QUELT_TEST_ENGINE_FAKE_PATH), link}) {
+        SCOPED_TRACE(executable.toStdString());
+        const qint64 leftover = startDetached(QStringLiteral(QUELT_TEST_ENGINE_FAKE_PATH), {QStringLiteral("serve")},
+                                              {{QStringLiteral("TEST_ENGINE_FAULT"), QStringLiteral("silent")}},
+                                              dir.path());
+        ASSERT_GT(leftover, 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return SidecarPidFile::processPath(qint32(leftover)).has_value()
+                                                 && SidecarPidFile::processPath(qint32(leftover))->endsWith(QStringLiteral("quelt-test-engine")); },
+                                    5000));
+        QDir().mkpath(QFileInfo(pidPath).path());
+        writeFile(pidPath, QByteArray::number(leftover) + '\n');
+
+        SidecarLaunchConfiguration config = configuration();
+        config.executablePath = executable;
+        const SidecarRuntimeDescriptor d = startOrFail(config);
+        EXPECT_TRUE(processGone(leftover));
+        EXPECT_EQ(readFile(pidPath), QByteArray::number(*d.pid) + '\n');
+        runVoid(supervisor->stop());
+    }
+}
+
+TEST_F(SidecarSupervisorTest, LeftoverEngineWhoseFileWasReplacedSinceIsStillStopped)
+{
+    // An update replaced the engine file while the leftover engine kept running the old one.
+    const QString engine = dir.filePath(QStringLiteral("engine-copy"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUELT_TEST_ENGINE_FAKE_PATH), engine));
+    QFile::setPermissions(engine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const qint64 leftover =
+        startDetached(engine, {QStringLiteral("serve")}, {{QStringLiteral("TEST_ENGINE_FAULT"), QStringLiteral("silent")}}, dir.path());
+    ASSERT_GT(leftover, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SidecarPidFile::processPath(qint32(leftover)) == engine; }, 5000));
+    ASSERT_TRUE(QFile::remove(engine));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUELT_TEST_ENGINE_FAKE_PATH), engine));
+    QFile::setPermissions(engine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkpath(QFileInfo(pidPath).path());
+    writeFile(pidPath, QByteArray::number(leftover) + '\n');
+
+    SidecarLaunchConfiguration config = configuration();
+    config.executablePath = engine;
+    startOrFail(config);
+    EXPECT_TRUE(processGone(leftover));
+    if (!processGone(leftover))
+        ::kill(pid_t(leftover), SIGKILL);
+}
+
+TEST_F(SidecarSupervisorTest, UnrelatedProcessInThePidFileGetsNoSignal)
+{
+    const qint64 other = startDetached(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, {}, dir.path());
+    ASSERT_GT(other, 1);
+    QDir().mkpath(QFileInfo(pidPath).path());
+    writeFile(pidPath, QByteArray::number(other) + '\n');
+    const SidecarRuntimeDescriptor d = startOrFail(configuration());
+    EXPECT_FALSE(processGone(other));
+    EXPECT_EQ(readFile(pidPath), QByteArray::number(*d.pid) + '\n');
+    ::kill(pid_t(other), SIGKILL);
+}
+
+TEST_F(SidecarSupervisorTest, UnusablePidFilesAreReplacedWithoutSignals)
+{
+    for (const QByteArray& content : {QByteArray::number(::getpid()) + '\n', QByteArray("1\n"), QByteArray("-7"),
+                                      QByteArray("word"), QByteArray("0x1f")}) {
+        SCOPED_TRACE(content.toStdString());
+        QDir().mkpath(QFileInfo(pidPath).path());
+        writeFile(pidPath, content);
+        const SidecarRuntimeDescriptor d = startOrFail(configuration());
+        EXPECT_EQ(readFile(pidPath), QByteArray::number(*d.pid) + '\n');
+        runVoid(supervisor->stop());
+        EXPECT_FALSE(QFile::exists(pidPath));
+    }
+}
+
+TEST_F(SidecarSupervisorTest, StopWithNothingHeldOnlyDeletesThePidFile)
+{
+    QDir().mkpath(QFileInfo(pidPath).path());
+    writeFile(pidPath, "12345\n");
+    runVoid(supervisor->stop());
+    EXPECT_FALSE(QFile::exists(pidPath));
+    EXPECT_FALSE(supervisor->pid().has_value());
+    runVoid(supervisor->stop()); // and again, with no file
+}
