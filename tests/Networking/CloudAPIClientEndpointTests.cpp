@@ -584,3 +584,65 @@ TEST(CloudAPICodeWorkspaces, RecordReadsSnakeCaseKeysOnly)
     named.name.clear();
     EXPECT_EQ(named.syntheticWorkspacePath(), QStringLiteral("cloud://w 1/"));
 }
+
+TEST(CloudAPICodeWorkspaces, EngineDescriptorPointsAtTheProxy)
+{
+    const QUrl cloud(QStringLiteral("https://cloud.dorvane.is"));
+    const QUrl localCloud(QStringLiteral("http://127.0.0.1:5000/api/"));
+    struct Case {
+        const char* proxy;
+        QUrl cloudBase;
+        std::optional<QString> token;
+        QString expectedHost;
+        qint64 expectedPort;
+        QString expectedAuth;
+    };
+    const Case cases[] = {
+        {"https://cloud.dorvane.is/ws/w1/", cloud, QStringLiteral("t-1"), "cloud.dorvane.is", 443, "Bearer t-1"},
+        {"https://Cloud.Dorvane.is:8443/ws/", cloud, QStringLiteral("t-1"), "cloud.dorvane.is", 8443, "Bearer t-1"},
+        {"http://127.0.0.1:4096/", localCloud, QStringLiteral("t-1"), "127.0.0.1", 4096, "Bearer t-1"},
+        {"http://127.0.0.1/", localCloud, QStringLiteral("t-1"), "127.0.0.1", 80, "Bearer t-1"},
+        {"http://elsewhere.example:8080/", cloud, std::nullopt, "elsewhere.example", 8080, ""},
+        {"https://elsewhere.example/", cloud, QString(""), "elsewhere.example", 443, "Bearer "},
+        {"/no-host/", cloud, std::nullopt, "cloud.dorvane.is", 80, ""},
+    };
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proxy);
+        CloudCodeWorkspace workspace;
+        workspace.proxyBaseURL = QUrl(QString::fromLatin1(c.proxy));
+        const SidecarRuntimeDescriptor descriptor = workspace.sidecarDescriptor(c.token, c.cloudBase);
+        EXPECT_EQ(descriptor.hostname, c.expectedHost);
+        EXPECT_EQ(descriptor.port, c.expectedPort);
+        EXPECT_FALSE(descriptor.pid);
+        EXPECT_EQ(descriptor.baseURL, workspace.proxyBaseURL);
+        EXPECT_EQ(descriptor.apiVersion, QStringLiteral("cloud-workspace-v1"));
+        EXPECT_TRUE(descriptor.authHeader == c.expectedAuth); // a secret: never printed
+        EXPECT_GE(descriptor.startedAt, before);
+        EXPECT_LE(descriptor.startedAt, QDateTime::currentDateTimeUtc());
+    }
+}
+
+TEST(CloudAPICodeWorkspaces, TheTokenNeverGoesToAProxyOffTheCloudsHost)
+{
+    const QUrl cloud(QStringLiteral("https://cloud.dorvane.is"));
+    for (const char* proxy : {"https://elsewhere.example/ws/", "http://cloud.dorvane.is/ws/",
+                              "https://cloud.dorvane.is.elsewhere.example/", "/no-host/",
+                              "http://127.0.0.1:4096/"}) {
+        SCOPED_TRACE(proxy);
+        CloudCodeWorkspace workspace;
+        workspace.proxyBaseURL = QUrl(QString::fromLatin1(proxy));
+        try {
+            workspace.sidecarDescriptor(QStringLiteral("secret-token"), cloud);
+            ADD_FAILURE() << "the descriptor was made";
+        } catch (const CloudWorkspaceProxyError& error) {
+            EXPECT_FALSE(error.description().contains(QStringLiteral("secret-token")));
+        }
+    }
+    // The default cloud is the one the app talks to unless configured otherwise.
+    CloudCodeWorkspace workspace;
+    workspace.proxyBaseURL = QUrl(QStringLiteral("https://elsewhere.example/"));
+    EXPECT_THROW(workspace.sidecarDescriptor(QStringLiteral("secret-token")), CloudWorkspaceProxyError);
+    workspace.proxyBaseURL = defaultCloudBaseURL();
+    EXPECT_NO_THROW(workspace.sidecarDescriptor(QStringLiteral("secret-token")));
+}

@@ -2,12 +2,16 @@
 
 // Code workspaces: project folders that live in the cloud, served from a container behind a proxy.
 
+#include "Models/Cloud/CloudDashboard.h"
 #include "Models/Json.h"
+#include "Models/SidecarRuntimeDescriptor.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
 
+#include <exception>
 #include <optional>
 
 enum class CloudCodeWorkspaceType { cloudPersistent, cloudEphemeral, local, shared };
@@ -20,6 +24,20 @@ struct json::EnumNames<CloudCodeWorkspaceType> {
         {CloudCodeWorkspaceType::local, "local"},
         {CloudCodeWorkspaceType::shared, "shared"},
     }};
+};
+
+// A workspace's proxy address is not one the user's cloud token may be sent to.
+class CloudWorkspaceProxyError : public std::exception {
+public:
+    QString description() const
+    {
+        return QStringLiteral("The workspace's proxy address is not on the cloud's own host over HTTPS, so the "
+                              "cloud access token is not sent there.");
+    }
+    const char* what() const noexcept override
+    {
+        return "The workspace's proxy address is not on the cloud's own host over HTTPS.";
+    }
 };
 
 // One workspace as the cloud reports it (decoded only; the service writes snake_case keys).
@@ -45,6 +63,14 @@ struct CloudCodeWorkspace {
     {
         return QStringLiteral("cloud://") + id + QLatin1Char('/') + name;
     }
+
+    // An engine descriptor pointing at the workspace's proxy, its Authorization header "Bearer "
+    // followed by `accessToken` (empty without a token). The proxy URL comes from the cloud's answer,
+    // so the token goes only where the cloud itself lives: the proxy must be on the host of
+    // `cloudBaseURL` and use https (plain http only on a loopback host); otherwise this throws
+    // CloudWorkspaceProxyError. Without a token (or with an empty one) any proxy is described.
+    SidecarRuntimeDescriptor sidecarDescriptor(std::optional<QString> accessToken,
+                                               const QUrl& cloudBaseURL = defaultCloudBaseURL()) const;
 
     static auto jsonFields()
     {
