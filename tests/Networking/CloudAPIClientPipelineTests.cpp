@@ -205,6 +205,8 @@ TEST(CloudAPIPipeline, IdleTimeOutFailsAsTimeout)
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->isTimeout());
     EXPECT_EQ(error->description(), QStringLiteral("The request timed out."));
+    // The abandoned connection is closed, not left to the network thread's teardown.
+    EXPECT_TRUE(cloud.waitForAllClosed());
     EXPECT_EQ(CloudAPIClient(cloud.baseUrl()).withIdleTimeout(5).baseURL(), cloud.baseUrl());
 }
 

@@ -1,5 +1,7 @@
 #include "TestCloudServer.h"
 
+#include "Networking/NetworkSession.h"
+
 #include <QJsonDocument>
 
 TestCloudServer::TestCloudServer(QByteArray basePath) : m_basePath(std::move(basePath))
@@ -9,6 +11,14 @@ TestCloudServer::TestCloudServer(QByteArray basePath) : m_basePath(std::move(bas
     if (!m_basePath.endsWith('/'))
         m_basePath.append('/');
     m_http.setFallback([this](const Request& request) { return answer(request); });
+}
+
+TestCloudServer::~TestCloudServer()
+{
+    // Qt keeps idle HTTP connections in its network thread. Left there until the process ends, they
+    // are torn down after that thread's last clean-up and show up as leaks; ending them with the
+    // test that opened them keeps every test process clean.
+    sharedNetworkManager().clearConnectionCache();
 }
 
 TestCloudServer::Response TestCloudServer::answer(const Request& request)

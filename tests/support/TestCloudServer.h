@@ -29,6 +29,7 @@ public:
     using Response = TestHttpServer::Response;
 
     explicit TestCloudServer(QByteArray basePath = "/api/");
+    ~TestCloudServer();
 
     // "http://127.0.0.1:<port>/api/"; with `trailingSlash` false, "http://127.0.0.1:<port>/api".
     QUrl baseUrl(bool trailingSlash = true) const;
