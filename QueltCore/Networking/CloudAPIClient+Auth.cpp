@@ -99,7 +99,7 @@ QCoro::Task<QByteArray> CloudAPIClient::exportMyData(CancellationToken token) co
 {
     // Captureless, so nothing of the closure is needed once it has started.
     auto run = [](CloudAPIClient self, CancellationToken cancel) -> QCoro::Task<QByteArray> {
-        const RawResponse response = co_await rawRequest(std::move(self), Path("v1/me/export"), "GET", {},
+        const RawResponse response = co_await rawRequest(std::move(self), Path("v1/me/export"), "GET", QList<QueryItem>(),
                                                          QByteArrayLiteral("application/zip"), std::nullopt,
                                                          std::move(cancel));
         co_return response.data;

@@ -76,7 +76,8 @@ QCoro::Task<CloudCodeWorkspace> CloudAPIClient::uploadCodeWorkspaceZip(QString i
     auto run = [](CloudAPIClient self, Path path, QByteArray zip, CancellationToken cancel)
         -> QCoro::Task<CloudCodeWorkspace> {
         const RawResponse response =
-            co_await rawDataRequest(std::move(self), std::move(path), "POST", {}, QByteArrayLiteral("application/json"),
+            co_await rawDataRequest(std::move(self), std::move(path), "POST", QList<QueryItem>(),
+                                    QByteArrayLiteral("application/json"),
                                     QByteArrayLiteral("application/zip"), std::move(zip), std::move(cancel));
         co_return json::decode<CloudCodeWorkspace>(response.data);
     };

@@ -29,10 +29,12 @@ QCoro::Task<T> CloudAPIClient::relayRequest(CloudAPIClient self, Path path, QByt
         bytes = json::serialize(*body);
         contentType = QByteArrayLiteral("application/json");
     }
-    const RawResponse response =
-        co_await send(std::move(self), std::move(path), std::move(method), std::move(query),
-                      Credentials{QByteArrayLiteral("application/json"), false, std::move(relayToken)},
-                      std::move(contentType), std::move(bytes), std::move(token));
+    // Named, not braced in the call: GCC 12 destroys a braced temporary argument of a co_await
+    // expression twice.
+    Credentials credentials{QByteArrayLiteral("application/json"), false, std::move(relayToken)};
+    const RawResponse response = co_await send(std::move(self), std::move(path), std::move(method), std::move(query),
+                                               std::move(credentials), std::move(contentType), std::move(bytes),
+                                               std::move(token));
     co_return json::decode<T>(response.data);
 }
 
@@ -40,7 +42,7 @@ template <class T>
 QCoro::Task<T> CloudAPIClient::decoded(CloudAPIClient self, Path path, QByteArray method,
                                        std::optional<QJsonValue> body, CancellationToken token)
 {
-    const RawResponse response = co_await rawRequest(std::move(self), std::move(path), std::move(method), {},
+    const RawResponse response = co_await rawRequest(std::move(self), std::move(path), std::move(method), QList<QueryItem>(),
                                                      QByteArrayLiteral("application/json"), std::move(body),
                                                      std::move(token));
     co_return json::decode<T>(response.data);

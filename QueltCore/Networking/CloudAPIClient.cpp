@@ -74,6 +74,29 @@ std::optional<QUrl> joinedURL(const QUrl& base, const QString& encodedPath, cons
     return url;
 }
 
+// A header value may hold any text but control characters other than the tab; a line break would
+// let the value end its header and start others.
+bool isSafeHeaderValue(const QString& value)
+{
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t') || u == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+QByteArray headerValue(const QString& value)
+{
+    if (!isSafeHeaderValue(value))
+        throw CloudAPIClient::InvalidCredentialError();
+    // A null QByteArray would remove the header; an empty value is still sent, empty.
+    QByteArray bytes = value.toUtf8();
+    if (bytes.isNull())
+        bytes = QByteArray("");
+    return bytes;
+}
+
 // The whole body as UTF-8; a body that is not valid UTF-8 gives the empty text.
 QString strictUtf8(const QByteArray& bytes)
 {
@@ -103,15 +126,10 @@ QCoro::Task<CloudAPIClient::RawResponse> CloudAPIClient::send(CloudAPIClient sel
     // Qt would re-send Authorization and X-Relay-Token to wherever a redirect points.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setRawHeader("Accept", credentials.accept);
-    if (credentials.relayToken) {
-        // A null QByteArray would remove the header; an empty token is still sent, empty.
-        QByteArray relayToken = credentials.relayToken->toUtf8();
-        if (relayToken.isNull())
-            relayToken = QByteArray("");
-        request.setRawHeader("X-Relay-Token", relayToken);
-    } else if (credentials.bearer && self.m_accessToken) {
-        request.setRawHeader("Authorization", "Bearer " + self.m_accessToken->toUtf8());
-    }
+    if (credentials.relayToken)
+        request.setRawHeader("X-Relay-Token", headerValue(*credentials.relayToken));
+    else if (credentials.bearer && self.m_accessToken)
+        request.setRawHeader("Authorization", "Bearer " + headerValue(*self.m_accessToken));
     if (contentType)
         request.setRawHeader("Content-Type", *contentType);
 
@@ -145,9 +163,11 @@ QCoro::Task<CloudAPIClient::RawResponse> CloudAPIClient::rawRequest(CloudAPIClie
         bytes = json::serialize(*body);
         contentType = QByteArrayLiteral("application/json");
     }
+    // Named, not braced in the call: GCC 12 destroys a braced temporary argument of a co_await
+    // expression twice.
+    Credentials credentials{std::move(accept), true, std::nullopt};
     co_return co_await send(std::move(self), std::move(path), std::move(method), std::move(query),
-                            Credentials{std::move(accept), true, std::nullopt}, std::move(contentType),
-                            std::move(bytes), std::move(token));
+                            std::move(credentials), std::move(contentType), std::move(bytes), std::move(token));
 }
 
 QCoro::Task<CloudAPIClient::RawResponse> CloudAPIClient::rawDataRequest(CloudAPIClient self, Path path,
@@ -155,9 +175,11 @@ QCoro::Task<CloudAPIClient::RawResponse> CloudAPIClient::rawDataRequest(CloudAPI
                                                                         QByteArray accept, QByteArray contentType,
                                                                         QByteArray body, CancellationToken token)
 {
+    Credentials credentials{std::move(accept), true, std::nullopt}; // named: see rawRequest
+    std::optional<QByteArray> bytes(std::move(body));
+    std::optional<QByteArray> type(std::move(contentType));
     co_return co_await send(std::move(self), std::move(path), std::move(method), std::move(query),
-                            Credentials{std::move(accept), true, std::nullopt}, std::move(contentType),
-                            std::move(body), std::move(token));
+                            std::move(credentials), std::move(type), std::move(bytes), std::move(token));
 }
 
 QCoro::Task<CloudHealthResponse> CloudAPIClient::health(CancellationToken token) const

@@ -39,8 +39,9 @@ class QNetworkAccessManager;
 // as "Bearer "), a JSON body comes with "Content-Type: application/json", and a status outside
 // 200 to 299 fails with CloudAPIError::httpStatus. Transport failures (no connection, the
 // 60-second idle time-out) fail with CloudAPIClient::TransportError; a successful answer that does
-// not match its record fails with json::DecodingError. Nothing is retried or cached. Redirects are
-// followed only within the same origin, so neither token ever travels to another host.
+// not match its record fails with json::DecodingError. A token with a line break or another control
+// character fails with InvalidCredentialError before anything is sent. Nothing is retried or
+// cached. Redirects are followed only within the same origin, so no token travels to another host.
 //
 // The client is immutable and cheap to copy. Operations copy it into their own coroutine frame, so
 // a client made for one call may be dropped as soon as the call has started, and several calls may
@@ -67,6 +68,20 @@ public:
         QNetworkReply::NetworkError m_code;
         QString m_message;
         QByteArray m_what;
+    };
+
+    // The access or relay token holds a line break or another control character: sent as a header
+    // value it would end the header and add lines of its own, so no request is made.
+    class InvalidCredentialError : public std::exception {
+    public:
+        QString description() const
+        {
+            return QStringLiteral("The cloud token cannot be sent: it contains line breaks or control characters.");
+        }
+        const char* what() const noexcept override
+        {
+            return "The cloud token cannot be sent: it contains line breaks or control characters.";
+        }
     };
 
     static constexpr int defaultIdleTimeoutMs = 60'000;

@@ -412,25 +412,25 @@ TEST(CloudAPIDeploy, ServersRunsPreviewsAndInference)
     const struct {
         QByteArray method;
         QByteArray target;
-        std::function<QCoro::Task<void>()> call;
+        std::function<void()> call;
         QByteArray expectedBody;
     } posts[] = {
         {"POST", "/api/v1/deploy/servers",
-         [&]() -> QCoro::Task<void> { co_await client.createServer(DeploymentTarget{}); },
+         [&] { await(client.createServer(DeploymentTarget{})); },
          json::encode(DeploymentTarget{})},
         {"POST", "/api/v1/deploy/runs",
-         [&]() -> QCoro::Task<void> { co_await client.triggerDeployRun(DeployRunRequest{}); },
+         [&] { await(client.triggerDeployRun(DeployRunRequest{})); },
          json::encode(DeployRunRequest{})},
         {"POST", "/api/v1/deploy/previews",
-         [&]() -> QCoro::Task<void> { co_await client.startPreviewDeploy(PreviewDeployRequest{}); },
+         [&] { await(client.startPreviewDeploy(PreviewDeployRequest{})); },
          json::encode(PreviewDeployRequest{})},
         {"POST", "/api/v1/inference/proxy",
-         [&]() -> QCoro::Task<void> { co_await client.inference(InferenceRequest{}); },
+         [&] { await(client.inference(InferenceRequest{})); },
          json::encode(InferenceRequest{})},
     };
     for (const auto& post : posts) {
         SCOPED_TRACE(post.target.toStdString());
-        EXPECT_ANY_THROW(await(post.call())); // the test cloud answers 404
+        EXPECT_ANY_THROW(post.call()); // the test cloud answers 404
         expectRequest(cloud.lastRequest(), {post.method, post.target, true});
         EXPECT_EQ(cloud.lastRequest().body, post.expectedBody);
     }

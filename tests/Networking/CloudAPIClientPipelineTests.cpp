@@ -370,3 +370,23 @@ TEST(CloudAPIPipeline, RedirectsWithinTheSameOriginAreFollowed)
     ASSERT_EQ(cloud.requests().size(), 2);
     EXPECT_EQ(cloud.requests().at(1).target, QByteArray("/api/health-moved"));
 }
+
+TEST(CloudAPIPipeline, TokensThatWouldBreakOutOfTheirHeaderAreNeverSent)
+{
+    TestCloudServer cloud;
+    cloud.respond("GET", "health", kHealth);
+    cloud.respond("GET", "v1/relay/status", R"({"online":true,"lastSeen":1,"sessionId":"s"})");
+    for (const QString& token : {QStringLiteral("abc\r\nX-Injected: 1"), QStringLiteral("abc\ndef"),
+                                 QString::fromUtf16(u"a\0b", 3), QStringLiteral("a\x7f")}) {
+        const auto bearer = failure<CloudAPIClient::InvalidCredentialError>(clientFor(cloud.baseUrl(), token).health());
+        ASSERT_TRUE(bearer);
+        EXPECT_FALSE(bearer->description().contains(QStringLiteral("abc")));
+        EXPECT_TRUE(failure<CloudAPIClient::InvalidCredentialError>(
+            clientFor(cloud.baseUrl()).relayStatus(token)));
+    }
+    EXPECT_TRUE(cloud.requests().isEmpty());
+
+    // A tab or text beyond ASCII is a legal header value.
+    EXPECT_TRUE(await(clientFor(cloud.baseUrl(), QStringLiteral("a\tb")).health()).ok);
+    EXPECT_EQ(cloud.lastRequest().header("authorization"), QByteArray("Bearer a\tb"));
+}
