@@ -16,6 +16,7 @@
 // Answers are queued per route and used in order; once a route's queue is used up its last answer
 // repeats until new answers are queued. Anything unscripted goes to the fallback handler, else
 // answers 404 {"error":"not_found"}. Every request is recorded exactly: request line, headers, body.
+// When it goes away it also drops the idle connections the shared network manager keeps.
 //
 //   TestCloudServer cloud;
 //   cloud.respond("GET", "v1/plans", R"({"plans":[]})");
@@ -33,7 +34,7 @@ public:
 
     // "http://127.0.0.1:<port>/api/"; with `trailingSlash` false, "http://127.0.0.1:<port>/api".
     QUrl baseUrl(bool trailingSlash = true) const;
-    // Another origin (the same host, another port) for redirect tests.
+    // The server's root without the base path, "http://127.0.0.1:<port>/".
     QUrl originUrl() const { return m_http.baseUrl(); }
     // The raw request path the client must send for `path`: "/api/" + path.
     QByteArray fullPath(const QByteArray& path) const { return m_basePath + path; }
