@@ -48,5 +48,7 @@ ProviderKeySync ProviderKeySync::testValue()
     auto keychain = InMemoryKeychain::create();
     KeychainClient client = keychain->asClient();
     client.saveData(testPlaceholderKey.toUtf8(), ProviderKeyLocalStore::serviceName, QStringLiteral("z-ai"));
-    return ProviderKeySync{ProviderKeyLocalStore{client}};
+    return ProviderKeySync{ProviderKeyLocalStore{client}, [](const CloudDashboardContext& context) {
+                               return CloudAPIClient(context.baseURL, std::nullopt);
+                           }};
 }

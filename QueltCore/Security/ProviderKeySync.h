@@ -2,12 +2,27 @@
 
 #include "ProviderKeyLocalStore.h"
 
+#include "Models/Cloud/CloudDashboard.h"
+#include "Networking/CloudAPIClient.h"
+#include "State/CancellationToken.h"
+
+#include <qcoro/qcorotask.h>
+
 #include <exception>
+#include <functional>
+#include <map>
 
 // The provider keys as the app uses them: the keychain side and, with the cloud client, their
 // restore from the user's cloud account.
 struct ProviderKeySync {
+    using ClientFactory = std::function<CloudAPIClient(const CloudDashboardContext&)>;
+
     ProviderKeyLocalStore store;
+    // Makes the cloud client for one operation. Holds no state, so any thread may call it.
+    ClientFactory clientFactory = defaultClientFactory();
+
+    // The context's base URL and access token (absent stays absent), the shared network manager.
+    static ClientFactory defaultClientFactory();
 
     class SyncError : public std::exception {
     public:
@@ -45,7 +60,24 @@ struct ProviderKeySync {
     // others behind. Never throws; false when any delete failed.
     bool clearLocalCache() const;
 
-    // A sync over an in-memory keychain holding one placeholder "z-ai" key, for tests.
+    // ---- with the cloud ------------------------------------------------------------------------
+    // A failure of the cloud call becomes SyncError::network with the failure's own description;
+    // a keychain failure afterwards is thrown as the KeychainClientError it is; cancellation is
+    // thrown as CancellationError. Each copies the sync, so a temporary may start them.
+
+    // Restores the user's keys from the cloud: every non-empty revealed key is written to the
+    // keychain under its provider id (a provider listed twice: the later entry wins); empty keys and
+    // providers the cloud does not list leave the local items as they are. Gives every revealed
+    // entry, empty ones included.
+    QCoro::Task<std::map<QString, QString>> pull(CloudDashboardContext context, CancellationToken token = {}) const;
+    // Stores the key in the cloud, then locally; nothing is written locally when the cloud refuses.
+    QCoro::Task<> save(QString provider, QString key, CloudDashboardContext context,
+                       CancellationToken token = {}) const;
+    // Removes the key in the cloud, then locally; the local item stays when the cloud refuses.
+    QCoro::Task<> clear(QString provider, CloudDashboardContext context, CancellationToken token = {}) const;
+
+    // A sync over an in-memory keychain holding one placeholder "z-ai" key, for tests. Its clients
+    // carry no access token.
     static ProviderKeySync testValue();
     static inline const QString testPlaceholderKey = QStringLiteral("test-zai-key");
 };

@@ -1,0 +1,392 @@
+// The cloud request pipeline over real HTTP: URL joining, query items, headers, status mapping,
+// transport failures, cancellation, concurrency and redirects.
+
+#include "CloudAPITestSupport.h"
+#include "Networking/CloudAPIClient.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using cloud_test::await;
+using cloud_test::failure;
+
+namespace {
+
+constexpr auto kHealth = R"({"ok":true,"service":"quelt-cloud","phases":["auth"]})";
+constexpr auto kNoKeys = R"({"providers":[]})";
+
+CloudAPIClient clientFor(const QUrl& base, std::optional<QString> token = QStringLiteral("access-1"))
+{
+    return CloudAPIClient(base, std::move(token));
+}
+
+} // namespace
+
+TEST(CloudAPIPipeline, PathIsJoinedToTheBasePathWithOneSlash)
+{
+    struct Case {
+        const char* name;
+        QByteArray basePath;
+        bool trailingSlash;
+        QByteArray expectedTarget;
+    };
+    const Case cases[] = {
+        {"base path with slash", "/api/", true, "/api/v1/plans"},
+        {"base path without slash", "/api/", false, "/api/v1/plans"},
+        {"nested base path", "/edge/cloud/", false, "/edge/cloud/v1/plans"},
+        {"root base with slash", "/", true, "/v1/plans"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestCloudServer cloud(c.basePath);
+        cloud.respond("GET", "v1/plans", R"({"plans":[]})");
+        EXPECT_TRUE(await(clientFor(cloud.baseUrl(c.trailingSlash)).plans()).empty());
+        ASSERT_EQ(cloud.requests().size(), 1);
+        EXPECT_EQ(cloud.lastRequest().target, c.expectedTarget);
+    }
+
+    // A base URL with no path at all.
+    TestCloudServer cloud("/");
+    cloud.respond("GET", "health", kHealth);
+    QUrl bare = cloud.originUrl();
+    bare.setPath(QString());
+    await(clientFor(bare).health());
+    EXPECT_EQ(cloud.lastRequest().target, QByteArray("/health"));
+}
+
+TEST(CloudAPIPipeline, QueryItemsAreSentOnlyWhenGivenAndInOrder)
+{
+    TestCloudServer cloud;
+    cloud.setFallback([](const TestHttpServer::Request&) {
+        return TestHttpServer::json(200, R"({"summary":{"userId":"u1","totalInputTokens":1,"totalOutputTokens":2,)"
+                                         R"("totalRequests":3,"totalTokens":3}})");
+    });
+    const CloudAPIClient client = clientFor(cloud.baseUrl());
+    struct Case {
+        std::optional<BillingTier> tier;
+        std::optional<qint64> budget;
+        QByteArray expectedTarget;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, "/api/v1/usage/u1"},
+        {BillingTier::pro, 800, "/api/v1/usage/u1?tier=pro&monthlyBudgetTokens=800"},
+        {std::nullopt, 0, "/api/v1/usage/u1?monthlyBudgetTokens=0"},
+        {std::nullopt, -5, "/api/v1/usage/u1?monthlyBudgetTokens=-5"},
+        {BillingTier::team, std::nullopt, "/api/v1/usage/u1?tier=team"},
+    };
+    for (const auto& c : cases) {
+        const UsageEnvelope usage = await(client.usage(QStringLiteral("u1"), c.tier, c.budget));
+        EXPECT_EQ(usage.summary.userId, QStringLiteral("u1"));
+        EXPECT_EQ(cloud.lastRequest().target, c.expectedTarget);
+    }
+}
+
+TEST(CloudAPIPipeline, BearerTokenOnlyWhenPresentAndNoContentTypeWithoutBody)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> token;
+        bool expectAuthorization;
+        QByteArray expectedAuthorization; // as the server reads it (trailing blanks are not significant in HTTP)
+    };
+    const Case cases[] = {
+        {"no token", std::nullopt, false, {}},
+        {"empty token", QString(""), true, "Bearer"},
+        {"token", QStringLiteral("tok-123"), true, "Bearer tok-123"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestCloudServer cloud;
+        cloud.respond("GET", "health", kHealth);
+        const CloudHealthResponse health = await(clientFor(cloud.baseUrl(), c.token).health());
+        EXPECT_TRUE(health.ok);
+        const auto request = cloud.lastRequest();
+        EXPECT_EQ(request.method, QByteArray("GET"));
+        EXPECT_EQ(request.header("accept"), QByteArray("application/json"));
+        EXPECT_EQ(request.hasHeader("authorization"), c.expectAuthorization);
+        EXPECT_EQ(request.header("authorization"), c.expectedAuthorization);
+        EXPECT_FALSE(request.hasHeader("content-type"));
+        EXPECT_FALSE(request.hasHeader("x-relay-token"));
+        EXPECT_TRUE(request.body.isEmpty());
+    }
+}
+
+TEST(CloudAPIPipeline, SuccessIsExactlyTwoHundredToTwoNinetyNine)
+{
+    TestCloudServer cloud;
+    const CloudAPIClient client = clientFor(cloud.baseUrl());
+    for (int status : {200, 204, 299}) {
+        cloud.respond("GET", "v1/me/export", TestHttpServer::text(status, status == 204 ? "" : "zip", "application/zip"));
+        EXPECT_NO_THROW(await(client.exportMyData())) << status;
+    }
+    for (int status : {300, 304, 400, 404, 500}) {
+        cloud.respond("GET", "v1/me/export", TestHttpServer::text(status, "", "text/plain"));
+        const auto error = failure<CloudAPIError>(client.exportMyData());
+        ASSERT_TRUE(error) << status;
+        EXPECT_EQ(*error, CloudAPIError::httpStatus(status, QString())) << status;
+    }
+}
+
+TEST(CloudAPIPipeline, ErrorAnswersMapToCloudErrorsEndToEnd)
+{
+    const QByteArray html = "<html>\n<head><title>502 Bad Gateway</title></head>\n<body>nginx</body>\n</html>\n";
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray body;
+        QByteArray contentType;
+        QString expectedBody;
+        QString expectedDescription;
+        std::optional<QString> expectedCode;
+    };
+    const Case cases[] = {
+        {"401 with a code", 401, R"({"error":"invalid_credentials"})", "application/json",
+         QStringLiteral(R"({"error":"invalid_credentials"})"), QStringLiteral("Cloud session is not authorized. Sign in again."),
+         QStringLiteral("invalid_credentials")},
+        {"422 with an empty code", 422, R"({"error":""})", "application/json", QStringLiteral(R"({"error":""})"),
+         QStringLiteral("Cloud API request failed with status 422."), QString("")},
+        {"502 with an HTML page", 502, html, "text/html", QString::fromUtf8(html),
+         QStringLiteral("Cloud API request failed with status 502: ") + QString::fromUtf8(html), std::nullopt},
+        {"400 with a numeric error", 400, R"({"error":42})", "application/json", QStringLiteral(R"({"error":42})"),
+         QStringLiteral(R"(Cloud API request failed with status 400: {"error":42})"), std::nullopt},
+        {"409 with further members", 409, R"({"error":"weak_password","min":12})", "application/json",
+         QStringLiteral(R"({"error":"weak_password","min":12})"),
+         QStringLiteral("Cloud API request failed with status 409: weak_password"), QStringLiteral("weak_password")},
+        {"500 with invalid UTF-8", 500, QByteArray("{\"error\":\"\xC3\x28\"}"), "application/json", QString(),
+         QStringLiteral("Cloud API request failed with status 500."), std::nullopt},
+        {"503 with blanks", 503, " \n", "text/plain", QStringLiteral(" \n"),
+         QStringLiteral("Cloud API request failed with status 503:  \n"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestCloudServer cloud;
+        cloud.respond("GET", "v1/auth/profile", TestHttpServer::text(c.status, c.body, c.contentType));
+        const auto error = failure<CloudAPIError>(clientFor(cloud.baseUrl()).profile());
+        ASSERT_TRUE(error);
+        EXPECT_EQ(*error, CloudAPIError::httpStatus(c.status, c.expectedBody));
+        EXPECT_EQ(error->description(), c.expectedDescription);
+        EXPECT_EQ(error->serverErrorCode(), c.expectedCode);
+    }
+}
+
+TEST(CloudAPIPipeline, EmptySuccessBodyFailsOnlyWhereItMustDecode)
+{
+    TestCloudServer cloud;
+    cloud.respond("GET", "v1/auth/profile", TestHttpServer::text(200, "", "application/json"));
+    cloud.respond("GET", "v1/me/export", TestHttpServer::text(200, "", "application/zip"));
+    const CloudAPIClient client = clientFor(cloud.baseUrl());
+    EXPECT_TRUE(failure<json::DecodingError>(client.profile()));
+    EXPECT_TRUE(await(client.exportMyData()).isEmpty());
+}
+
+TEST(CloudAPIPipeline, TransportFailuresAreTransportErrors)
+{
+    TestCloudServer cloud;
+    cloud.drop("GET", "health");
+    const auto cut = failure<CloudAPIClient::TransportError>(clientFor(cloud.baseUrl()).health());
+    ASSERT_TRUE(cut);
+    EXPECT_FALSE(cut->isTimeout());
+    EXPECT_FALSE(cut->description().isEmpty());
+
+    // Nothing listens on port 1 of the loopback address. (A port released by this test could be
+    // taken by a test running in parallel.)
+    const QUrl closed(QStringLiteral("http://127.0.0.1:1/api/"));
+    const auto refused = failure<CloudAPIClient::TransportError>(clientFor(closed).health());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code(), QNetworkReply::ConnectionRefusedError);
+}
+
+TEST(CloudAPIPipeline, IdleTimeOutFailsAsTimeout)
+{
+    TestCloudServer cloud;
+    cloud.hang("GET", "health");
+    const auto error = failure<CloudAPIClient::TransportError>(clientFor(cloud.baseUrl()).withIdleTimeout(200).health());
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->isTimeout());
+    EXPECT_EQ(error->description(), QStringLiteral("The request timed out."));
+    // The abandoned connection is closed, not left to the network thread's teardown.
+    EXPECT_TRUE(cloud.waitForAllClosed());
+    EXPECT_EQ(CloudAPIClient(cloud.baseUrl()).withIdleTimeout(5).baseURL(), cloud.baseUrl());
+}
+
+TEST(CloudAPIPipeline, UnusableBaseURLsAreInvalidURLWithThePathText)
+{
+    TestCloudServer cloud;
+    for (const QString& base : {QString(), QStringLiteral("not a url"), QStringLiteral("file:///tmp/cloud/"),
+                                QStringLiteral("/relative/only")}) {
+        SCOPED_TRACE(base.toStdString());
+        const auto error = failure<CloudAPIError>(CloudAPIClient(QUrl(base)).plans());
+        ASSERT_TRUE(error);
+        EXPECT_EQ(*error, CloudAPIError::invalidURL(QStringLiteral("v1/plans")));
+    }
+}
+
+TEST(CloudAPIPipeline, IdsBecomeExactlyOneEscapedSegment)
+{
+    TestCloudServer cloud;
+    cloud.setFallback([](const TestHttpServer::Request&) { return TestHttpServer::json(200, kNoKeys); });
+    const CloudAPIClient client = clientFor(cloud.baseUrl());
+    struct Case {
+        QString id;
+        QByteArray expectedTarget;
+    };
+    const Case cases[] = {
+        {QStringLiteral("../me"), "/api/v1/provider-keys/..%2Fme/reveal"},
+        {QStringLiteral("a/b"), "/api/v1/provider-keys/a%2Fb/reveal"},
+        {QStringLiteral("q?x=1#frag"), "/api/v1/provider-keys/q%3Fx%3D1%23frag/reveal"},
+        {QStringLiteral("with space%"), "/api/v1/provider-keys/with%20space%25/reveal"},
+        {QStringLiteral("Юзер"), "/api/v1/provider-keys/%D0%AE%D0%B7%D0%B5%D1%80/reveal"},
+        {QStringLiteral("...") , "/api/v1/provider-keys/.../reveal"},
+    };
+    for (const auto& c : cases) {
+        cloud.clearRequests();
+        await(client.revealProviderKeys(c.id));
+        ASSERT_EQ(cloud.requests().size(), 1);
+        EXPECT_EQ(cloud.lastRequest().target, c.expectedTarget);
+        EXPECT_TRUE(cloud.lastRequest().rawQuery.isEmpty());
+    }
+
+    // Ids that would merge or climb segments are refused before anything is sent.
+    cloud.clearRequests();
+    const auto empty = failure<CloudAPIError>(client.revealProviderKeys(QString()));
+    const auto dot = failure<CloudAPIError>(client.revealProviderKeys(QStringLiteral(".")));
+    const auto dotdot = failure<CloudAPIError>(client.clearProviderKey(QStringLiteral("u1"), QStringLiteral("..")));
+    ASSERT_TRUE(empty && dot && dotdot);
+    EXPECT_EQ(*empty, CloudAPIError::invalidURL(QStringLiteral("v1/provider-keys//reveal")));
+    EXPECT_EQ(*dot, CloudAPIError::invalidURL(QStringLiteral("v1/provider-keys/./reveal")));
+    EXPECT_EQ(*dotdot, CloudAPIError::invalidURL(QStringLiteral("v1/provider-keys/u1/..")));
+    EXPECT_TRUE(cloud.requests().isEmpty());
+}
+
+TEST(CloudAPIPipeline, CancellationAbortsTheRequestAndDeliversNothing)
+{
+    TestCloudServer cloud;
+    cloud.hang("GET", "v1/auth/profile");
+    CancellationToken token;
+    auto outcome = cloud_test::start(clientFor(cloud.baseUrl()).profile(token));
+    ASSERT_TRUE(cloud.waitForRequests(1));
+    EXPECT_FALSE(outcome->finished);
+    token.cancel();
+    EXPECT_TRUE(cloud.waitForAllClosed());
+    ASSERT_TRUE(outcome->finished);
+    EXPECT_FALSE(outcome->value);
+    ASSERT_TRUE(outcome->error);
+    EXPECT_THROW(std::rethrow_exception(outcome->error), CancellationError);
+}
+
+TEST(CloudAPIPipeline, AlreadyCancelledTokenSendsNothing)
+{
+    TestCloudServer cloud;
+    CancellationToken token;
+    token.cancel();
+    EXPECT_TRUE(failure<CancellationError>(clientFor(cloud.baseUrl()).health(token)));
+    EXPECT_TRUE(cloud.requests().isEmpty());
+}
+
+TEST(CloudAPIPipeline, SevenConcurrentRequestsOnAShortLivedClientComplete)
+{
+    TestCloudServer cloud;
+    cloud.delay("GET", "health", kHealth, 30);
+    cloud.delay("GET", "v1/plans", R"({"plans":[]})", 20);
+    cloud.delay("GET", "v1/deploy/servers", R"({"servers":[]})", 10);
+    cloud.delay("GET", "v1/provider-keys/u1/reveal", R"({"providers":[{"provider":"z-ai","key":"k"}]})", 25);
+    cloud.delay("GET", "v1/relay/discover", R"({"devices":[]})", 5);
+    cloud.delay("GET", "v1/sync/sessions", R"({"sessions":[]})", 15);
+    cloud.delay("GET", "v1/code-workspaces", R"([])", 35);
+
+    std::shared_ptr<cloud_test::Outcome<CloudHealthResponse>> health;
+    std::shared_ptr<cloud_test::Outcome<std::vector<PlanDefinition>>> plans;
+    std::shared_ptr<cloud_test::Outcome<std::vector<DeploymentTarget>>> servers;
+    std::shared_ptr<cloud_test::Outcome<ProviderKeyRevealResponse>> keys;
+    std::shared_ptr<cloud_test::Outcome<RelayDiscoverResponse>> devices;
+    std::shared_ptr<cloud_test::Outcome<SyncSessionsResponse>> sessions;
+    std::shared_ptr<cloud_test::Outcome<std::vector<CloudCodeWorkspace>>> workspaces;
+    {
+        // The client is gone before any answer arrives.
+        const CloudAPIClient client = clientFor(cloud.baseUrl());
+        health = cloud_test::start(client.health());
+        plans = cloud_test::start(client.plans());
+        servers = cloud_test::start(client.servers());
+        keys = cloud_test::start(client.revealProviderKeys(QStringLiteral("u1")));
+        devices = cloud_test::start(client.relayDiscover());
+        sessions = cloud_test::start(client.pullSessions(std::nullopt));
+        workspaces = cloud_test::start(CloudAPIClient(cloud.baseUrl(), QStringLiteral("t")).codeWorkspaces());
+    }
+    ASSERT_TRUE(cloud.waitForRequests(7));
+    QElapsedTimer timer;
+    timer.start();
+    auto allDone = [&] {
+        return health->finished && plans->finished && servers->finished && keys->finished && devices->finished
+            && sessions->finished && workspaces->finished;
+    };
+    while (!allDone() && timer.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(allDone());
+    EXPECT_TRUE(health->value && health->value->ok);
+    EXPECT_TRUE(plans->value && plans->value->empty());
+    EXPECT_TRUE(servers->value && servers->value->empty());
+    ASSERT_TRUE(keys->value);
+    EXPECT_EQ(keys->value->providers.size(), 1u);
+    EXPECT_TRUE(devices->value && devices->value->devices.empty());
+    EXPECT_TRUE(sessions->value && sessions->value->sessions.empty());
+    EXPECT_TRUE(workspaces->value && workspaces->value->empty());
+    for (const auto& request : cloud.requests())
+        EXPECT_EQ(request.header("authorization").left(7), QByteArray("Bearer "));
+}
+
+TEST(CloudAPIPipeline, RedirectsToAnotherOriginNeverCarryTokens)
+{
+    TestCloudServer cloud;
+    TestCloudServer elsewhere; // same host, another port: another origin
+    elsewhere.respond("GET", "health", kHealth);
+    elsewhere.respond("GET", "v1/relay/status", R"({"online":true,"lastSeen":1,"sessionId":"s"})");
+    const QByteArray foreignHealth = elsewhere.baseUrl().resolved(QUrl(QStringLiteral("health"))).toEncoded();
+    const QByteArray foreignStatus = elsewhere.baseUrl().resolved(QUrl(QStringLiteral("v1/relay/status"))).toEncoded();
+    cloud.redirect("GET", "health", foreignHealth);
+    cloud.redirect("GET", "v1/relay/status", foreignStatus, 307);
+
+    const CloudAPIClient client = clientFor(cloud.baseUrl(), QStringLiteral("secret-bearer"));
+    const auto bearer = failure<CloudAPIError>(client.health());
+    const auto relay = failure<CloudAPIError>(client.relayStatus(QStringLiteral("secret-relay")));
+    // The redirect is not followed: it reaches the caller as the status it is.
+    ASSERT_TRUE(bearer && relay);
+    EXPECT_EQ(bearer->httpStatusCode(), 302);
+    EXPECT_EQ(relay->httpStatusCode(), 307);
+    EXPECT_EQ(cloud.requests().size(), 2);
+    for (const auto& request : elsewhere.requests()) {
+        EXPECT_FALSE(request.hasHeader("authorization"));
+        EXPECT_FALSE(request.hasHeader("x-relay-token"));
+    }
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
+TEST(CloudAPIPipeline, RedirectsWithinTheSameOriginAreFollowed)
+{
+    TestCloudServer cloud;
+    cloud.redirect("GET", "health", "/api/health-moved");
+    cloud.respond("GET", "health-moved", kHealth);
+    EXPECT_TRUE(await(clientFor(cloud.baseUrl()).health()).ok);
+    ASSERT_EQ(cloud.requests().size(), 2);
+    EXPECT_EQ(cloud.requests().at(1).target, QByteArray("/api/health-moved"));
+}
+
+TEST(CloudAPIPipeline, TokensThatWouldBreakOutOfTheirHeaderAreNeverSent)
+{
+    TestCloudServer cloud;
+    cloud.respond("GET", "health", kHealth);
+    cloud.respond("GET", "v1/relay/status", R"({"online":true,"lastSeen":1,"sessionId":"s"})");
+    for (const QString& token : {QStringLiteral("abc\r\nX-Injected: 1"), QStringLiteral("abc\ndef"),
+                                 QString::fromUtf16(u"a\0b", 3), QStringLiteral("a\x7f")}) {
+        const auto bearer = failure<CloudAPIClient::InvalidCredentialError>(clientFor(cloud.baseUrl(), token).health());
+        ASSERT_TRUE(bearer);
+        EXPECT_FALSE(bearer->description().contains(QStringLiteral("abc")));
+        EXPECT_TRUE(failure<CloudAPIClient::InvalidCredentialError>(
+            clientFor(cloud.baseUrl()).relayStatus(token)));
+    }
+    EXPECT_TRUE(cloud.requests().isEmpty());
+
+    // A tab or text beyond ASCII is a legal header value.
+    EXPECT_TRUE(await(clientFor(cloud.baseUrl(), QStringLiteral("a\tb")).health()).ok);
+    EXPECT_EQ(cloud.lastRequest().header("authorization"), QByteArray("Bearer a\tb"));
+}
