@@ -29,7 +29,9 @@ QCoro::Task<HttpResponse> awaitResponse(QNetworkReply* reply, CancellationToken 
     HttpResponse response;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     response.status = status.isValid() ? status.toInt() : 0;
-    response.body = reply->readAll();
+    // An aborted or failed reply may have no open device to read from.
+    if (reply->isOpen())
+        response.body = reply->readAll();
     response.headers = reply->rawHeaderPairs();
     if (response.status == 0) {
         response.error = reply->error();

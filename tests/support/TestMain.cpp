@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Networking/NetworkSession.h"
+
 #include <QCoreApplication>
 
 // Qt's network thread can still be tearing down its objects when LeakSanitizer scans at exit, which
@@ -24,6 +26,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     const int result = RUN_ALL_TESTS();
+    // Idle keep-alive connections would otherwise be freed by Qt's network thread during exit.
+    sharedNetworkManager().clearConnectionCache();
     // Replies and timers handed to deleteLater() by the last test go now, not as leaks at exit.
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
