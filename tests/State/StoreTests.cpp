@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <qcoro/qcoronetworkreply.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -402,4 +403,42 @@ TEST(TestStoreModes, NonExhaustiveSkipsUnmatchedActions)
     // Tick{1} is skipped (reduced without assertion); Tick{2} is matched; only the asserted field is checked.
     store.receive(Tick{2}, [](State& s) { s.count = 2; });
     EXPECT_EQ(store.state().log, (std::vector<int>{1, 2}));
+}
+
+TEST(TestStoreChecks, ReportsUnassertedActionsRunningEffectsAndStateDiffs)
+{
+    TestClock clock;
+    // An action an effect sent but the test never received.
+    auto unasserted = [&] {
+        TestStore<State, Action> store(State{}, reduce, clock.clock());
+        store.send(Start{});
+    };
+    EXPECT_NONFATAL_FAILURE(unasserted(), "Unasserted received action");
+
+    // An effect still running at the end...
+    auto running = [&](bool skip) {
+        TestStore<State, Action> store(State{}, reduce, clock.clock());
+        store.send(StartTimer{1000}, [](State& s) { s.timerGeneration = 1; });
+        if (skip)
+            store.skipInFlightEffects();
+    };
+    EXPECT_NONFATAL_FAILURE(running(false), "still running");
+    running(true); // ...unless the test says so.
+
+    // A wrong expectation names the field that differs.
+    auto wrongState = [&] {
+        TestStore<State, Action> store(State{}, reduce, clock.clock());
+        store.send(Tick{4}, [](State& s) {
+            s.count = 1;
+            s.log = {5};
+        });
+    };
+    EXPECT_NONFATAL_FAILURE(wrongState(), "log: expected 5 but was 4");
+
+    // A receive that never comes fails after its bounded wait.
+    auto neverReceived = [&] {
+        TestStore<State, Action> store(State{}, reduce, clock.clock());
+        store.receive(Tick{1}, {}, 20);
+    };
+    EXPECT_NONFATAL_FAILURE(neverReceived(), "Timed out");
 }
