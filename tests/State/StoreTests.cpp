@@ -412,6 +412,11 @@ TEST(TestStoreChecks, ReportsUnassertedActionsRunningEffectsAndStateDiffs)
     auto unasserted = [&] {
         TestStore<State, Action> store(State{}, reduce, clock.clock());
         store.send(Start{});
+        store.receive(Tick{1}, [](State& s) {
+            s.count = 1;
+            s.log = {1};
+        });
+        // Tick{2} is left unasserted.
     };
     EXPECT_NONFATAL_FAILURE(unasserted(), "Unasserted received action");
 
