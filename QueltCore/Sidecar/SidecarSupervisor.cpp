@@ -66,6 +66,19 @@ struct HealthRequestFailure {
     QString description;
 };
 
+bool isCancellation(const std::exception_ptr& error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Waits for `event`, or throws CancellationError as soon as `token` fires.
 QCoro::Task<> waitFor(AsyncEvent event, CancellationToken token)
 {
@@ -285,6 +298,10 @@ QCoro::Task<SidecarRuntimeDescriptor> SidecarSupervisor::start(SidecarLaunchConf
             const bool current = pending->generation == m_stopGeneration;
             co_await waitFor(pending->done, token);
             if (!current)
+                continue;
+            // The first caller was cancelled, not this one: its engine is gone, so boot afresh
+            // (unless a stop has called every start off since).
+            if (isCancellation(pending->error) && pending->generation == m_stopGeneration)
                 continue;
             if (pending->error)
                 std::rethrow_exception(pending->error);

@@ -16,7 +16,8 @@
 //
 // Main-thread only (its operations are coroutines on the main event loop, so its state is touched
 // by one of them at a time between suspension points). Concurrent calls are ordered:
-// - a start while another start is booting waits for that boot and shares its outcome;
+// - a start while another start is booting waits for that boot and shares its outcome, unless
+//   that outcome is the other caller's cancellation: then it boots an engine of its own;
 // - a start while a stop is under way waits for the stop first;
 // - a stop during a boot stops that engine, and the interrupted start gives up instead of retrying;
 // - a stop while another stop is under way waits for it.

@@ -119,6 +119,26 @@ TEST_F(SidecarSupervisorTest, ConcurrentStartsShareOneBoot)
     EXPECT_EQ(startedPids().size(), 1);
 }
 
+TEST_F(SidecarSupervisorTest, WaitingStartBootsItselfWhenTheFirstCallerGivesUp)
+{
+    // The first caller's boot never finds an address; it is cancelled while a second caller waits
+    // for it. The second caller was not cancelled and still wants an engine.
+    CancellationToken firstToken;
+    const auto first = begin(supervisor->start(configuration(QStringLiteral("silent")), firstToken));
+    const auto second = begin(supervisor->start(configuration()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startedPids().size() == 1; }, 5000));
+    const qint32 abandoned = *supervisor->pid();
+    firstToken.cancel();
+    finish(first);
+    finish(second);
+    EXPECT_TRUE(first->cancelled()) << why(first);
+    ASSERT_TRUE(second->value.has_value()) << why(second);
+    EXPECT_TRUE(processGone(abandoned));
+    EXPECT_NE(second->value->pid, abandoned);
+    EXPECT_EQ(supervisor->pid(), second->value->pid);
+    EXPECT_EQ(startedPids().size(), 2);
+}
+
 TEST_F(SidecarSupervisorTest, FindsTheListeningLineWhereverAndHoweverItArrives)
 {
     const struct {
