@@ -32,9 +32,12 @@ const std::vector<Rule>& rules()
     return all;
 }
 
+// A run with the dotted parts that follow it: keys of the form "<id>.<secret>" (the GLM coding-plan
+// provider's) keep their secret after the dot, so the run is filtered together with it. Parts
+// shorter than 8 characters (".json") are not taken.
 const QRegularExpression& opaqueRun()
 {
-    static const QRegularExpression pattern(QStringLiteral("[A-Za-z0-9_+=-]{32,}"));
+    static const QRegularExpression pattern(QStringLiteral("[A-Za-z0-9_+=-]{32,}(?:\\.[A-Za-z0-9_+=-]{8,})*"));
     return pattern;
 }
 

@@ -33,25 +33,37 @@ void exec(QSqlQuery& query, const QString& sql, const char* step)
         throw DatabaseError(QString::fromLatin1(step), query.lastError());
 }
 
+bool isRecorded(const QSqlDatabase& db, const Migration& migration)
+{
+    QSqlQuery applied(db);
+    applied.prepare(QStringLiteral(R"(SELECT 1 FROM "%1" WHERE "identifier" = ?)").arg(migrationsTable));
+    applied.addBindValue(QString::fromLatin1(migration.identifier));
+    if (!applied.exec())
+        throw DatabaseError(QStringLiteral("migration record"), applied.lastError());
+    return applied.next();
+}
+
 void migrate(const QSqlDatabase& db)
 {
     QSqlQuery query(db);
     exec(query, QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "%1" ("identifier" TEXT NOT NULL PRIMARY KEY))").arg(migrationsTable),
          "migration record");
     for (const Migration& migration : migrations()) {
-        QSqlQuery applied(db);
-        applied.prepare(QStringLiteral(R"(SELECT 1 FROM "%1" WHERE "identifier" = ?)").arg(migrationsTable));
-        applied.addBindValue(QString::fromLatin1(migration.identifier));
-        if (!applied.exec())
-            throw DatabaseError(QStringLiteral("migration record"), applied.lastError());
-        if (applied.next())
+        if (isRecorded(db, migration))
             continue;
-        applied.finish();
 
+        // Two first opens of one file may race here: the write lock is taken before the record is
+        // read again, so only one of them runs the migration and the other finds it recorded.
         QSqlDatabase writable = db;
-        if (!writable.transaction())
-            throw DatabaseError(QStringLiteral("migration"), writable.lastError());
+        QSqlQuery begin(db);
+        exec(begin, QStringLiteral("BEGIN IMMEDIATE"), "migration");
+        begin.finish();
         try {
+            if (isRecorded(db, migration)) {
+                if (!writable.commit())
+                    throw DatabaseError(QStringLiteral("migration"), writable.lastError());
+                continue;
+            }
             QSqlQuery step(db);
             for (const char* statement : migration.statements)
                 exec(step, QString::fromUtf8(statement), "migration");

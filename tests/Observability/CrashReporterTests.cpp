@@ -226,6 +226,7 @@ TEST_F(CrashReporterTest, PersonalFieldsAndSecretsNeverLeave)
                                "eyJzdWIiOiIxIn0"})
         EXPECT_FALSE(body.contains(secret)) << secret << " left the process";
     EXPECT_FALSE(body.contains(key.toUtf8().left(32)));
+    EXPECT_FALSE(body.contains(key.toUtf8().mid(33))) << "the secret half of the key left the process";
 
     const QJsonObject sent = event(0);
     const QJsonObject user = sent["user"].toObject();

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+
 namespace {
 
 QDateTime at(int hour, int minute = 0, int ms = 0)
@@ -215,5 +218,32 @@ TEST(LocalStateStore, OpeningFailuresEndTheOperationBeforeAnyStatement)
         blocker.close();
         const LocalStateStore blocked{f.dir.filePath("blocker"), DatabaseClient::live()};
         EXPECT_THROW(blocked.loadSessions(), DatabaseError) << "the folder cannot be created under a file";
+    }
+}
+
+TEST(LocalStateStore, OperationsStartedTogetherOnAFreshFolderAllSucceed)
+{
+    // Each round is a fresh folder, so every thread's first operation meets the migration.
+    for (int round = 0; round < 8; ++round) {
+        Fixture f;
+        std::mutex lock;
+        QStringList failures;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&f, &lock, &failures, t] {
+                try {
+                    f.store.saveSession(f.session(QString::number(t)));
+                    (void)f.store.loadSessions();
+                } catch (const std::exception& error) {
+                    std::lock_guard guard(lock);
+                    failures << QString::fromUtf8(error.what());
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(failures, QStringList()) << "round " << round;
+        EXPECT_EQ(f.store.loadSessions().size(), 4u);
+        EXPECT_EQ(f.raw("SELECT count(*) FROM quelt_migrations"), QVariantList{1});
     }
 }
