@@ -287,3 +287,41 @@ TEST(EngineFixtures, RecordedEventStreamParses)
     EXPECT_EQ(idled[0], childSession);
     EXPECT_EQ(idled[1], mainSession);
 }
+
+TEST(EngineFixtures, PendingPromptsMatchTheirRecords)
+{
+    // The engine's pending-question list carries the same question objects as the tool input,
+    // "multiple" left out of the single-choice one.
+    const QJsonArray pending = json::parse(engineFixture("questions-pending.json")).toArray();
+    ASSERT_EQ(pending.size(), 1);
+    const auto questions = json::decodeValue<std::vector<OCQuestion>>(pending.at(0).toObject().value(QStringLiteral("questions")));
+    const std::vector<OCQuestion> expected{
+        {QStringLiteral("Which colour should the greeting use?"),
+         QStringLiteral("Colour"),
+         {{QStringLiteral("Green"), QStringLiteral("Friendly")}, {QStringLiteral("Red"), QStringLiteral("Loud")}},
+         false,
+         std::nullopt},
+        {QStringLiteral("Which extras?"),
+         QStringLiteral("Extras"),
+         {{QStringLiteral("Emoji"), QStringLiteral("Add an emoji")}, {QStringLiteral("Bold"), QStringLiteral("Bold text")}},
+         true,
+         std::nullopt},
+    };
+    EXPECT_EQ(questions, expected);
+
+    // A pending permission, given as the properties of a "permission.asked" event, builds the
+    // same request as the event the engine streamed for it.
+    const QJsonArray permissions = json::parse(engineFixture("permissions-pending.json")).toArray();
+    ASSERT_EQ(permissions.size(), 1);
+    QJsonObject bare{{QStringLiteral("type"), QStringLiteral("permission.asked")},
+                     {QStringLiteral("properties"), permissions.at(0)}};
+    const auto fromList = SidecarEvent::parse(QJsonDocument(bare).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(fromList && fromList->properties.permission);
+    std::optional<OCPermissionRequest> streamed;
+    for (const auto& text : recordedEventData())
+        if (auto event = SidecarEvent::parse(text); event && event->type == QLatin1StringView("permission.asked"))
+            streamed = event->properties.permission;
+    ASSERT_TRUE(streamed.has_value());
+    EXPECT_EQ(*fromList->properties.permission, *streamed);
+    EXPECT_EQ(streamed->displayTitle(), QStringLiteral("Run command"));
+}
