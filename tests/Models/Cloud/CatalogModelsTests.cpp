@@ -255,6 +255,12 @@ TEST(CatalogActionModels, BrokenBodiesFailAsAWhole)
     const std::string actionCase = std::string(R"({"action":"Open-Logs","deleted":false,"statusPanel":)") + panelJson + "}";
     const std::string actionUnderscore = std::string(R"({"action":"open_logs","deleted":false,"statusPanel":)") + panelJson + "}";
     const std::string badLog = replaced(panelJson, R"("createdAt":"2026-04-22T10:14:59.999Z")", R"("createdAt":null)");
+    const std::string localLogTime =
+        replaced(panelJson, R"("createdAt":"2026-04-22T10:15:00.000Z")", R"("createdAt":"2026-04-22 10:15:00")");
+    const std::string levelNumber = replaced(panelJson, R"("level":"ERR")", R"("level":3)");
+    const std::string deletedText = std::string(R"({"action":"restart","deleted":"false","statusPanel":)") + panelJson + "}";
+    const std::string panelDate = std::string(R"({"action":"redeploy","deleted":false,"statusPanel":)")
+                                  + replaced(panelJson, R"("2026-04-20T17:45:10.500Z")", R"("2026-04-20")") + "}";
     expectFailures({
         {"panel without logs", as<CatalogStatusPanel>(), withoutLogs.c_str(), "$.logs", "missing required key"},
         {"panel without services", as<CatalogStatusPanel>(), withoutServices.c_str(), "$.services", "missing required key"},
@@ -262,6 +268,12 @@ TEST(CatalogActionModels, BrokenBodiesFailAsAWhole)
          "missing required key"},
         {"log line with a null time", as<CatalogStatusPanel>(), badLog.c_str(), "$.logs[1].createdAt",
          "required value is null"},
+        {"log line with a local time", as<CatalogStatusPanel>(), localLogTime.c_str(), "$.logs[0].createdAt",
+         "Invalid ISO-8601 date: "},
+        {"log level as a number", as<CatalogStatusPanel>(), levelNumber.c_str(), "$.logs[1].level", "expected a string"},
+        {"deleted as text", as<CatalogActionResult>(), deletedText.c_str(), "$.deleted", "expected a Boolean"},
+        {"panel deploy date as a calendar day", as<CatalogActionResult>(), panelDate.c_str(),
+         "$.statusPanel.lastDeployAt", "Invalid ISO-8601 date: 2026-04-20"},
         {"action by its case name", as<CatalogActionResult>(), action.c_str(), "$.action", "unknown enumeration value"},
         {"action in other capitals", as<CatalogActionResult>(), actionCase.c_str(), "$.action", "unknown enumeration value"},
         {"action with an underscore", as<CatalogActionResult>(), actionUnderscore.c_str(), "$.action",
