@@ -140,7 +140,12 @@ public:
             + (request.url().isEmpty() ? QStringLiteral("?") : request.url().toDisplayString()));
         if (m_out.isTerminated())
             return;
-        QNetworkReply* reply = sharedNetworkManager().get(request);
+        // Qt follows redirects by default and re-sends Authorization to whatever origin they name;
+        // a 3xx ends the stream here anyway, so when the caller chose no policy none is followed.
+        QNetworkRequest sent = request;
+        if (!sent.attribute(QNetworkRequest::RedirectPolicyAttribute).isValid())
+            sent.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply* reply = sharedNetworkManager().get(sent);
         m_reply = reply;
         auto self = shared_from_this();
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [self] { self->onMetaData(); });

@@ -82,7 +82,8 @@ private:
 
 // The reader of Server-Sent Events streams: the engine's global event stream and the cloud's
 // preview-deploy stream. It sends the request as it is (GET; the caller sets headers, timeout and
-// redirect policy) and never reconnects. The stream ends normally with the body, fails with an
+// redirect policy; without a policy of the caller's no redirect is followed, so its credentials
+// never go to another origin) and never reconnects. The stream ends normally with the body, fails with an
 // EventStreamError, and ends quietly when the consumer stops or `token` is cancelled; either way
 // the reply is aborted and nothing more is delivered.
 struct EventStreamClient {

@@ -103,6 +103,8 @@ void WebSocketConnection::close(QWebSocketProtocol::CloseCode code, const QByteA
 {
     if (!d->error)
         d->error.emplace(QAbstractSocket::RemoteHostClosedError, QStringLiteral("The connection was closed"));
+    // Closing does not drain: what arrived and was not yet received is dropped with the connection.
+    d->inbox.clear();
     d->socket->close(code, QString::fromUtf8(reason));
     d->notify();
 }

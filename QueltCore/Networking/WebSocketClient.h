@@ -54,15 +54,15 @@ private:
 
 // An open WebSocket connection. Copies share the one socket. Main-thread only: its calls are
 // serialized by the event loop, and a receive() that waits never blocks send() or close().
-// Once the socket fails or is closed, every send() and receive() throws WebSocketError (messages
-// that arrived before are still received first).
+// Once the socket fails or the peer closes it, every send() and receive() throws WebSocketError
+// (messages that arrived before are still received first); once close() is called, at once.
 class WebSocketConnection {
 public:
     // Sends one message once the handshake is done; throws the socket's error.
     QCoro::Task<> send(SocketMessage message, CancellationToken token = {}) const;
     // The next whole message from the peer; throws the socket's error, or CancellationError.
     QCoro::Task<SocketMessage> receive(CancellationToken token = {}) const;
-    // Starts the closing handshake and returns at once; nothing pending is drained.
+    // Starts the closing handshake and returns at once; messages not yet received are dropped.
     void close(QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal,
                const QByteArray& reason = {}) const;
 

@@ -175,6 +175,24 @@ TEST_F(EventStreamClientTest, RedirectIsNotFollowed)
     EXPECT_EQ(server.requests().size(), 1);
 }
 
+TEST_F(EventStreamClientTest, WithoutAPolicyOfTheCallersARedirectToAnotherOriginIsNotFollowed)
+{
+    TestHttpServer server;
+    TestHttpServer elsewhere;
+    elsewhere.enqueue("GET", "/events", TestHttpServer::eventStream({{0, "data: {}\n"}}, false));
+    server.enqueue("GET", "/events",
+                   TestHttpServer::redirect(307, elsewhere.baseUrl().resolved(QUrl(QStringLiteral("events"))).toEncoded()));
+    QNetworkRequest request(server.baseUrl().resolved(QUrl(QStringLiteral("events"))));
+    request.setRawHeader("Authorization", "Bearer secret-token");
+    StreamRecorder<ServerSentEvent> events(EventStreamClient::live().stream(request, {}));
+    ASSERT_TRUE(events.waitForEnd());
+    const auto* error = events.errorAs<EventStreamError>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->status(), 307);
+    drainEventLoop();
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
 TEST_F(EventStreamClientTest, DroppedConnectionFailsAfterTheEventsReadSoFar)
 {
     TestHttpServer server;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -143,6 +144,25 @@ TEST_F(WebSocketClientTest, AfterCloseSendAndReceiveThrowAndThePeerSeesTheClose)
     ASSERT_TRUE(waitUntil([&] { return late->done && lateReceive->done; }));
     EXPECT_TRUE(late->error);
     EXPECT_TRUE(lateReceive->error);
+}
+
+TEST_F(WebSocketClientTest, CloseDropsMessagesNotYetReceived)
+{
+    Peer peer;
+    const WebSocketConnection connection = WebSocketClient::live().connect(peer.request());
+    auto first = std::make_shared<std::optional<SocketMessage>>();
+    auto reading = start([connection, first]() -> QCoro::Task<> { *first = co_await connection.receive(); });
+    ASSERT_TRUE(waitUntil([&] { return !peer.sockets.empty(); }));
+    peer.sockets.front()->sendTextMessage(QStringLiteral("read"));
+    peer.sockets.front()->sendTextMessage(QStringLiteral("unread"));
+    ASSERT_TRUE(waitUntil([&] { return reading->done; }));
+    EXPECT_EQ(*first, SocketMessage::string(QStringLiteral("read")));
+    drainEventLoop(); // "unread" has arrived and waits for a receive()
+    connection.close();
+    auto late = start([connection]() -> QCoro::Task<> { co_await connection.receive(); });
+    ASSERT_TRUE(waitUntil([&] { return late->done; }));
+    ASSERT_TRUE(late->error) << "a message was received after close()";
+    EXPECT_THROW(std::rethrow_exception(late->error), WebSocketError);
 }
 
 TEST_F(WebSocketClientTest, CancelledReceiveStopsWaiting)

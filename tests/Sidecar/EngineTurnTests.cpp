@@ -106,6 +106,24 @@ TEST_F(EngineTurnTest, SessionsFilesAndStatusesAgainstTheRealEngine)
     EXPECT_TRUE(content.isText());
     EXPECT_EQ(content.content, QStringLiteral("hello engine"));
 
+    // The folder travels percent-encoded in its header and query item; the engine must read back
+    // the very same folder, spaces, Cyrillic, "+" and "%" included.
+    const QString odd = dir + QStringLiteral("/my проект+1 100%");
+    ASSERT_TRUE(QDir().mkpath(odd));
+    {
+        QFile file(odd + QStringLiteral("/inside.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("inside\n");
+    }
+    const OCSession oddSession = awaitTask(SidecarAPI::createSession(d, odd));
+    EXPECT_EQ(oddSession.directory, odd);
+    EXPECT_TRUE(hasSession(awaitTask(SidecarAPI::listSessions(d, odd, 20)), oddSession.id));
+    EXPECT_FALSE(hasSession(awaitTask(SidecarAPI::listSessions(d, dir, 20)), oddSession.id));
+    const auto oddFiles = awaitTask(SidecarAPI::listFiles(d, QString(), odd));
+    ASSERT_EQ(oddFiles.size(), 1u);
+    EXPECT_EQ(oddFiles[0].name(), QStringLiteral("inside.txt"));
+    EXPECT_EQ(awaitTask(SidecarAPI::readFileContent(d, QStringLiteral("inside.txt"), odd)).content, QStringLiteral("inside"));
+
     awaitTask(SidecarAPI::abortSession(d, second.id, dir));
     awaitTask(SidecarAPI::deleteSession(d, first.id, dir));
     EXPECT_FALSE(hasSession(awaitTask(SidecarAPI::listSessions(d, dir, 20)), first.id));

@@ -318,6 +318,35 @@ TEST_F(SidecarAPITest, TransportFailureAndCancellation)
     EXPECT_TRUE(engine.http().waitForAllClosed());
 }
 
+TEST_F(SidecarAPITest, AnAnswerWhoseBodyBreaksOffIsATransportFailureNotAResult)
+{
+    struct Case {
+        const char* name;
+        QByteArray path;
+        QByteArray partialBody;
+        std::function<QCoro::Task<>(SidecarRuntimeDescriptor)> call;
+    };
+    const std::vector<Case> cases = {
+        // Read tolerantly, a cut question list would otherwise pass for "no pending questions".
+        {"listQuestions", "/question", R"([{"id":"q1","sessionID":"s1","questions":[]})",
+         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listQuestions(d, projectDir)); }},
+        {"listSessions", "/session", R"([{"id":"ses_1","title":"a"})",
+         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listSessions(d, projectDir, 20)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEngineServer engine;
+        engine.answer("GET", c.path, TestHttpServer::eventStream({{0, c.partialBody}}, true));
+        auto task = c.call(engine.descriptor());
+        ASSERT_TRUE(waitUntil([&] { return engine.http().openStreams() == 1; }));
+        drainEventLoop();
+        engine.http().dropStreams();
+        const SidecarAPIError error = apiErrorOf([&] { awaitTask(std::move(task)); });
+        EXPECT_EQ(error.kind(), SidecarAPIError::Kind::transport);
+        EXPECT_EQ(error.networkError(), QNetworkReply::RemoteHostClosedError);
+    }
+}
+
 TEST_F(SidecarAPITest, QuestionListIsReadTolerantly)
 {
     const auto parse = [](const char* body) { return SidecarAPI::parseQuestionList(QByteArray(body)); };

@@ -288,6 +288,28 @@ TEST_F(SidecarEventStreamTest, FailuresEndTheStreamWithTheReadersError)
     }
 }
 
+TEST_F(SidecarEventStreamTest, RedirectIsNotFollowedSoTheCredentialsStayWithTheEngine)
+{
+    TestHttpServer engine;
+    TestHttpServer elsewhere;
+    elsewhere.enqueue("GET", "/global/event", TestHttpServer::eventStream({{0, "data: {}\n\n"}}, false));
+    engine.enqueue("GET", "/global/event",
+                   TestHttpServer::redirect(307, elsewhere.baseUrl().resolved(QUrl(QStringLiteral("global/event"))).toEncoded()));
+    SidecarRuntimeDescriptor descriptor;
+    descriptor.baseURL = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(engine.port()));
+    descriptor.authHeader = QStringLiteral("Basic b3BlbmNvZGU6c2VjcmV0");
+
+    StreamRecorder<SidecarEvent> events(SidecarEventStream::live().connect(descriptor, {}));
+    ASSERT_TRUE(events.waitForEnd());
+    const auto* error = events.errorAs<EventStreamError>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->kind(), EventStreamError::Kind::badServerResponse);
+    EXPECT_EQ(error->status(), 307);
+    drainEventLoop();
+    EXPECT_EQ(engine.requests().size(), 1);
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
 TEST_F(SidecarEventStreamTest, CancellingTheMergedStreamDropsTheConnection)
 {
     TestEngineServer engine;
