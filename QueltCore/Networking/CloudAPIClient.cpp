@@ -6,6 +6,8 @@
 #include <QNetworkRequest>
 #include <QStringDecoder>
 
+#include <memory>
+
 CloudAPIClient::TransportError::TransportError(QNetworkReply::NetworkError code, QString message)
     : m_code(code), m_message(std::move(message)), m_what(m_message.toUtf8())
 {
@@ -97,6 +99,15 @@ QByteArray headerValue(const QString& value)
     return bytes;
 }
 
+// The idle time-out aborts the reply the same way cancellation would; our own cancellation has
+// already thrown in awaitResponse, so an abort seen here is the time-out.
+CloudAPIClient::TransportError transportError(QNetworkReply::NetworkError code, const QString& message)
+{
+    if (code == QNetworkReply::OperationCanceledError || code == QNetworkReply::TimeoutError)
+        return CloudAPIClient::TransportError(QNetworkReply::TimeoutError, QStringLiteral("The request timed out."));
+    return CloudAPIClient::TransportError(code, message);
+}
+
 // The whole body as UTF-8; a body that is not valid UTF-8 gives the empty text.
 QString strictUtf8(const QByteArray& bytes)
 {
@@ -136,19 +147,25 @@ QCoro::Task<CloudAPIClient::RawResponse> CloudAPIClient::send(CloudAPIClient sel
     QNetworkAccessManager& session = self.m_session ? *self.m_session : sharedNetworkManager();
     QNetworkReply* reply = body ? session.sendCustomRequest(request, method, *body)
                                 : session.sendCustomRequest(request, method);
+    // The status of an answer cut short (the connection lost or idle past the time-out after the
+    // headers) is still set; only the reply's error tells that the body is incomplete.
+    auto cutShort = std::make_shared<std::optional<TransportError>>();
+    QObject::connect(reply, &QNetworkReply::errorOccurred, reply, [reply, cutShort](QNetworkReply::NetworkError code) {
+        *cutShort = transportError(code, reply->errorString());
+    });
     const HttpResponse response = co_await awaitResponse(reply, token);
 
     if (response.status == 0) {
         if (response.error == QNetworkReply::NoError)
             throw CloudAPIError::invalidResponse();
-        // The idle time-out aborts the reply the same way cancellation would; our own cancellation
-        // has already thrown in awaitResponse, so an abort here is the time-out.
-        if (response.error == QNetworkReply::OperationCanceledError || response.error == QNetworkReply::TimeoutError)
-            throw TransportError(QNetworkReply::TimeoutError, QStringLiteral("The request timed out."));
-        throw TransportError(response.error, response.errorString);
+        throw transportError(response.error, response.errorString);
     }
     if (response.status < 200 || response.status > 299)
         throw CloudAPIError::httpStatus(response.status, strictUtf8(response.body));
+    // Qt reports no error for a whole 2xx answer, so any error here means a partial body, which
+    // must not pass for the whole one (an export would be a broken archive).
+    if (*cutShort)
+        throw **cutShort;
     co_return RawResponse{response.body, response.status};
 }
 

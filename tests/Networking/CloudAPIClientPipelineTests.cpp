@@ -210,6 +210,48 @@ TEST(CloudAPIPipeline, IdleTimeOutFailsAsTimeout)
     EXPECT_EQ(CloudAPIClient(cloud.baseUrl()).withIdleTimeout(5).baseURL(), cloud.baseUrl());
 }
 
+TEST(CloudAPIPipeline, AnAnswerCutShortFailsInsteadOfPassingForTheWholeBody)
+{
+    // 200 and the start of an archive, then the connection is lost, or goes silent past the idle
+    // time-out: the part that arrived must not come back as the archive.
+    struct Case {
+        const char* name;
+        bool cut;
+        bool expectTimeout;
+    };
+    const Case cases[] = {{"connection lost", true, false}, {"silent past the time-out", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestCloudServer cloud;
+        TestHttpServer::Response partial;
+        partial.headers = {{"Content-Type", "application/zip"}};
+        partial.streamed = true;
+        partial.chunks = {{0, QByteArray("PK\x03\x04 first half", 15)}};
+        partial.keepOpen = true;
+        cloud.respond("GET", "v1/me/export", partial);
+
+        auto outcome = cloud_test::start(clientFor(cloud.baseUrl()).withIdleTimeout(c.cut ? 10'000 : 300).exportMyData());
+        ASSERT_TRUE(cloud.http().waitForStreams(1));
+        if (c.cut)
+            cloud.http().dropStreams();
+        QElapsedTimer timer;
+        timer.start();
+        while (!outcome->finished && timer.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(outcome->finished);
+        EXPECT_FALSE(outcome->value);
+        ASSERT_TRUE(outcome->error);
+        try {
+            std::rethrow_exception(outcome->error);
+        } catch (const CloudAPIClient::TransportError& error) {
+            EXPECT_EQ(error.isTimeout(), c.expectTimeout);
+        } catch (...) {
+            ADD_FAILURE() << "not a transport error";
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST(CloudAPIPipeline, UnusableBaseURLsAreInvalidURLWithThePathText)
 {
     TestCloudServer cloud;
