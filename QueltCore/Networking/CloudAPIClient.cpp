@@ -147,12 +147,6 @@ QCoro::Task<CloudAPIClient::RawResponse> CloudAPIClient::send(CloudAPIClient sel
     QNetworkAccessManager& session = self.m_session ? *self.m_session : sharedNetworkManager();
     QNetworkReply* reply = body ? session.sendCustomRequest(request, method, *body)
                                 : session.sendCustomRequest(request, method);
-    // The status of an answer cut short (the connection lost or idle past the time-out after the
-    // headers) is still set; only the reply's error tells that the body is incomplete.
-    auto cutShort = std::make_shared<std::optional<TransportError>>();
-    QObject::connect(reply, &QNetworkReply::errorOccurred, reply, [reply, cutShort](QNetworkReply::NetworkError code) {
-        *cutShort = transportError(code, reply->errorString());
-    });
     const HttpResponse response = co_await awaitResponse(reply, token);
 
     if (response.status == 0) {
@@ -162,10 +156,9 @@ QCoro::Task<CloudAPIClient::RawResponse> CloudAPIClient::send(CloudAPIClient sel
     }
     if (response.status < 200 || response.status > 299)
         throw CloudAPIError::httpStatus(response.status, strictUtf8(response.body));
-    // Qt reports no error for a whole 2xx answer, so any error here means a partial body, which
-    // must not pass for the whole one (an export would be a broken archive).
-    if (*cutShort)
-        throw **cutShort;
+    // A partial body must not pass for the whole one (an export would be a broken archive).
+    if (response.isIncomplete())
+        throw transportError(response.error, response.errorString);
     co_return RawResponse{response.body, response.status};
 }
 

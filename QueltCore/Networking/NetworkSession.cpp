@@ -33,9 +33,8 @@ QCoro::Task<HttpResponse> awaitResponse(QNetworkReply* reply, CancellationToken 
     if (reply->isOpen())
         response.body = reply->readAll();
     response.headers = reply->rawHeaderPairs();
-    if (response.status == 0) {
-        response.error = reply->error();
+    response.error = reply->error();
+    if (response.error != QNetworkReply::NoError)
         response.errorString = reply->errorString();
-    }
     co_return response;
 }

@@ -16,11 +16,15 @@ QNetworkAccessManager& sharedNetworkManager();
 struct HttpResponse {
     int status = 0;                           // 0 when no HTTP answer arrived
     QByteArray body;
-    QNetworkReply::NetworkError error = QNetworkReply::NoError; // transport errors only; 4xx/5xx leave it NoError
+    // Qt's error for the reply: for 4xx/5xx it only restates the status; with a 2xx status it means the
+    // body broke off (closed, reset, timed out) after the status arrived.
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorString;
     QList<QNetworkReply::RawHeaderPair> headers;
 
     bool isTransportFailure() const { return status == 0; }
+    // A 2xx status whose body did not arrive whole: not the server's answer, must not be read as one.
+    bool isIncomplete() const { return status >= 200 && status <= 299 && error != QNetworkReply::NoError; }
 };
 
 // Waits for `reply` to finish and collects its answer; the reply is deleted afterwards.

@@ -97,19 +97,14 @@ QCoro::Task<QByteArray> perform(SidecarRuntimeDescriptor descriptor, std::option
     QNetworkReply* reply = call.method == "GET" ? manager.get(request)
                            : call.body          ? manager.sendCustomRequest(request, call.method, *call.body)
                                                 : manager.sendCustomRequest(request, call.method);
-    // Qt keeps the 2xx status of an answer whose body then broke off (closed, reset, timed out):
-    // what arrived is not the engine's whole answer and must not be read as if it were.
-    auto brokenOff = std::make_shared<std::pair<QNetworkReply::NetworkError, QString>>(QNetworkReply::NoError, QString());
-    QObject::connect(reply, &QNetworkReply::errorOccurred, reply, [reply, brokenOff](QNetworkReply::NetworkError code) {
-        *brokenOff = {code, reply->errorString()};
-    });
     const HttpResponse response = co_await awaitResponse(reply, token);
     if (response.isTransportFailure())
         throw SidecarAPIError::transport(response.error, response.errorString);
     if (response.status < 200 || response.status > 299)
         throw SidecarAPIError::httpError(response.status);
-    if (brokenOff->first != QNetworkReply::NoError)
-        throw SidecarAPIError::transport(brokenOff->first, brokenOff->second);
+    // What arrived of a body that broke off is not the engine's whole answer.
+    if (response.isIncomplete())
+        throw SidecarAPIError::transport(response.error, response.errorString);
     co_return response.body;
 }
 
