@@ -66,19 +66,6 @@ struct HealthRequestFailure {
     QString description;
 };
 
-bool isCancellation(const std::exception_ptr& error)
-{
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // Waits for `event`, or throws CancellationError as soon as `token` fires.
 QCoro::Task<> waitFor(AsyncEvent event, CancellationToken token)
 {

@@ -41,3 +41,17 @@ class CancellationError : public std::exception {
 public:
     const char* what() const noexcept override { return "cancelled"; }
 };
+
+// Whether a captured failure is a cancellation (which callers usually let pass silently).
+inline bool isCancellation(const std::exception_ptr& error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

@@ -40,18 +40,7 @@ struct Outcome {
             return std::nullopt;
         }
     }
-    bool cancelled() const
-    {
-        if (!error)
-            return false;
-        try {
-            std::rethrow_exception(error);
-        } catch (const CancellationError&) {
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
+    bool cancelled() const { return isCancellation(error); }
 };
 
 template <class T>
