@@ -54,6 +54,36 @@ struct MergedStream {
         return waitUntil([&] { return indexOf(events.values(), match) >= 0 || events.ended(); }, timeoutMs)
                && indexOf(events.values(), match) >= 0;
     }
+    // The first event that matches; only after waitFor(match) succeeded.
+    SidecarEvent first(const std::function<bool(const SidecarEvent&)>& match)
+    {
+        return events.values()[std::size_t(indexOf(events.values(), match))];
+    }
+};
+
+// A real engine talking to `model`, with its merged event stream connected and one new session.
+struct EngineWithSession {
+    RealEngine engine;
+    SidecarRuntimeDescriptor d;
+    QString dir;
+    std::optional<MergedStream> stream;
+    OCSession session;
+
+    explicit EngineWithSession(const TestModelServer& model) : engine(model.configContent()) {}
+
+    // Empty when everything is up, else what failed.
+    QString open()
+    {
+        if (!engine.started())
+            return engine.failure();
+        d = engine.descriptor();
+        dir = engine.projectDir();
+        stream.emplace(d);
+        if (!stream->waitFor(ofType(QStringLiteral("server.connected"))))
+            return QStringLiteral("the event stream never connected");
+        session = awaitTask(SidecarAPI::createSession(d, dir));
+        return {};
+    }
 };
 
 // Every test leaves the network settled.
@@ -145,19 +175,17 @@ TEST_F(EngineTurnTest, WholeTurnStreamsThroughTheReaderAndMergerIntact)
     for (const QString& piece : pieces)
         reply.content(piece);
     model.enqueue(reply);
-    RealEngine engine(model.configContent());
-    ASSERT_TRUE(engine.started()) << engine.failure().toStdString();
-    const SidecarRuntimeDescriptor d = engine.descriptor();
-    const QString dir = engine.projectDir();
-
-    MergedStream stream(d);
-    ASSERT_TRUE(stream.waitFor(ofType(QStringLiteral("server.connected"))));
-    const OCSession session = awaitTask(SidecarAPI::createSession(d, dir));
+    EngineWithSession t(model);
+    const QString failure = t.open();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    const SidecarRuntimeDescriptor& d = t.d;
+    const QString& dir = t.dir;
+    MergedStream& stream = *t.stream;
+    const OCSession& session = t.session;
     ASSERT_TRUE(stream.waitFor([&](const SidecarEvent& e) {
         return e.type == QStringLiteral("session.created") && e.properties.sessionID == session.id;
     }));
-    EXPECT_EQ(stream.events.values()[std::size_t(indexOf(stream.events.values(), ofType(QStringLiteral("session.created"), session.id)))].directory,
-              dir);
+    EXPECT_EQ(stream.first(ofType(QStringLiteral("session.created"), session.id)).directory, dir);
 
     // The prompt is taken at once; the answer follows on the stream.
     awaitTask(SidecarAPI::sendPromptAsync(d, session.id, QStringLiteral("Say hello"), {}, dir,
@@ -209,14 +237,13 @@ TEST_F(EngineTurnTest, AbortEndsABusyTurn)
     for (int i = 0; i < 40; ++i)
         slow << QStringLiteral("word%1 ").arg(i);
     model.enqueue(TestModelServer::Reply::text(slow, 150));
-    RealEngine engine(model.configContent());
-    ASSERT_TRUE(engine.started()) << engine.failure().toStdString();
-    const SidecarRuntimeDescriptor d = engine.descriptor();
-    const QString dir = engine.projectDir();
-
-    MergedStream stream(d);
-    ASSERT_TRUE(stream.waitFor(ofType(QStringLiteral("server.connected"))));
-    const OCSession session = awaitTask(SidecarAPI::createSession(d, dir));
+    EngineWithSession t(model);
+    const QString failure = t.open();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    const SidecarRuntimeDescriptor& d = t.d;
+    const QString& dir = t.dir;
+    MergedStream& stream = *t.stream;
+    const OCSession& session = t.session;
     awaitTask(SidecarAPI::sendPromptAsync(d, session.id, QStringLiteral("Talk slowly"), {}, dir,
                                           OpenCodePromptModel::defaultCoding()));
     ASSERT_TRUE(stream.waitFor(ofType(QStringLiteral("message.part.delta"), session.id)));
@@ -226,7 +253,7 @@ TEST_F(EngineTurnTest, AbortEndsABusyTurn)
 
     awaitTask(SidecarAPI::abortSession(d, session.id, dir));
     ASSERT_TRUE(stream.waitFor(ofType(QStringLiteral("session.error"), session.id), 10000));
-    const SidecarEvent error = stream.events.values()[std::size_t(indexOf(stream.events.values(), ofType(QStringLiteral("session.error"), session.id)))];
+    const SidecarEvent error = stream.first(ofType(QStringLiteral("session.error"), session.id));
     ASSERT_TRUE(error.properties.error.has_value());
     EXPECT_EQ(error.properties.error->name, QStringLiteral("MessageAbortedError"));
     ASSERT_TRUE(stream.waitFor(ofType(QStringLiteral("session.idle"), session.id), 10000));
