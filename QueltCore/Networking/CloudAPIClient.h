@@ -14,7 +14,7 @@
 #include "Models/Cloud/PreviewDeployModels.h"
 #include "Models/Cloud/RemoteControlModels.h"
 #include "Networking/CloudAPIError.h"
-#include "State/CancellationToken.h"
+#include "Async/CancellationToken.h"
 
 #include <QByteArray>
 #include <QJsonValue>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Networking/AsyncStream.h"
-#include "State/CancellationToken.h"
+#include "Async/AsyncStream.h"
+#include "Async/CancellationToken.h"
 
 #include <QByteArray>
 #include <QNetworkReply>

@@ -1,6 +1,6 @@
 #include "WebSocketClient.h"
 
-#include "State/AsyncEvent.h"
+#include "Async/AsyncEvent.h"
 
 #include <QWebSocket>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "State/CancellationToken.h"
+#include "Async/CancellationToken.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>

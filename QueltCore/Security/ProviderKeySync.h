@@ -4,7 +4,7 @@
 
 #include "Models/Cloud/CloudDashboard.h"
 #include "Networking/CloudAPIClient.h"
-#include "State/CancellationToken.h"
+#include "Async/CancellationToken.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Models/SidecarEvent.h"
-#include "Networking/AsyncStream.h"
-#include "State/Clock.h"
+#include "Async/AsyncStream.h"
+#include "Async/Clock.h"
 
 #include <functional>
 #include <memory>

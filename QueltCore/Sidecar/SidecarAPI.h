@@ -11,7 +11,7 @@
 #include "Models/OpenCodePromptModel.h"
 #include "Models/SidecarRuntimeDescriptor.h"
 #include "Sidecar/SidecarAPIError.h"
-#include "State/CancellationToken.h"
+#include "Async/CancellationToken.h"
 
 #include <QByteArray>
 #include <QString>

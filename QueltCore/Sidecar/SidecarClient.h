@@ -2,7 +2,7 @@
 
 #include "Models/SidecarLaunchConfiguration.h"
 #include "Models/SidecarRuntimeDescriptor.h"
-#include "State/CancellationToken.h"
+#include "Async/CancellationToken.h"
 
 #include <qcoro/qcorotask.h>
 

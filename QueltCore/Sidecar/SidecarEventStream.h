@@ -2,10 +2,10 @@
 
 #include "Models/SidecarEvent.h"
 #include "Models/SidecarRuntimeDescriptor.h"
-#include "Networking/AsyncStream.h"
+#include "Async/AsyncStream.h"
 #include "Networking/EventStreamClient.h"
 #include "Sidecar/DeltaCoalescer.h"
-#include "State/CancellationToken.h"
+#include "Async/CancellationToken.h"
 
 #include <QNetworkRequest>
 

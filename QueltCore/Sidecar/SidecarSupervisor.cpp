@@ -4,7 +4,7 @@
 #include "Models/SidecarHealthResponse.h"
 #include "Networking/NetworkSession.h"
 #include "SidecarLaunchOutput.h"
-#include "State/AsyncEvent.h"
+#include "Async/AsyncEvent.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

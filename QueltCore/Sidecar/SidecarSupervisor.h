@@ -3,7 +3,7 @@
 #include "Models/SidecarLaunchConfiguration.h"
 #include "Models/SidecarRuntimeDescriptor.h"
 #include "SidecarPidFile.h"
-#include "State/CancellationToken.h"
+#include "Async/CancellationToken.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CancellationToken.h"
-#include "Clock.h"
+#include "Async/CancellationToken.h"
+#include "Async/Clock.h"
 
 // What a running effect gets besides its send function: its cancellation token, to pass to every
 // request it makes, and the store's clock, for waits that stop at once when it is cancelled.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Effect.h"
-#include "TaskGroup.h"
+#include "Async/TaskGroup.h"
 
 #include <map>
 #include <unordered_map>

@@ -3,7 +3,7 @@
 #include "Models/SidecarBootstrapError.h"
 #include "Models/SidecarLaunchConfiguration.h"
 #include "Models/SidecarRuntimeDescriptor.h"
-#include "State/CancellationToken.h"
+#include "Async/CancellationToken.h"
 
 #include <QByteArray>
 #include <QString>

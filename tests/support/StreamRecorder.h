@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AsyncTestHelpers.h"
-#include "Networking/AsyncStream.h"
+#include "Async/AsyncStream.h"
 
 #include <qcoro/qcorotask.h>
 

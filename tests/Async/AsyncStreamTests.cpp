@@ -1,4 +1,4 @@
-#include "Networking/AsyncStream.h"
+#include "Async/AsyncStream.h"
 #include "StreamRecorder.h"
 
 #include <gtest/gtest.h>
