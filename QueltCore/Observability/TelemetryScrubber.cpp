@@ -24,11 +24,12 @@ const QRegularExpression& sensitiveKey()
 }
 
 // One or more scheme words ("Bearer Bearer x", "Token Bearer x", any case), then the credential:
-// the first word after them that is not a scheme word followed by another word.
+// the first word after them that is not a scheme word followed by another word. A chain without
+// a credential still matches, so that no later word of it starts another scan of the chain.
 const QRegularExpression& authorization()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("\\b((?:Bearer|Basic|Token)(?:\\s++(?:Bearer|Basic|Token)(?=\\s))*+)\\s++([A-Za-z0-9._~+/=-]++)"),
+        QStringLiteral("\\b((?:Bearer|Basic|Token)(?:\\s++(?:Bearer|Basic|Token)(?=\\s))*+)(?:\\s++([A-Za-z0-9._~+/=-]++))?"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
@@ -209,7 +210,7 @@ bool TelemetryScrubber::isSensitiveKey(const QString& key)
 QString TelemetryScrubber::scrubText(const QString& text)
 {
     QString out = replaceMatches(wellFormed(text), authorization(), [](const QRegularExpressionMatch& match) -> std::optional<QString> {
-        if (isPlainWordAfterToken(match))
+        if (!match.hasCaptured(2) || isPlainWordAfterToken(match))
             return std::nullopt;
         return match.captured(0).left(match.capturedStart(2) - match.capturedStart(0)) + filtered;
     });

@@ -61,6 +61,7 @@ TEST(TelemetryScrubber, FiltersTheCredentialAfterEveryAuthorizationSchemeWord)
         {"Bearer\nabc then text", "Bearer\n[Filtered] then text"},
         {"Bearer Bearer", "Bearer [Filtered]"},
         {"Bearer abc, Bearer def", "Bearer [Filtered], Bearer [Filtered]"},
+        {"Bearer Token , then Bearer abc", "Bearer Token , then Bearer [Filtered]"},
         // "token" is a word too: a lowercase word after it is text.
         {"token limit reached", "token limit reached"},
         {"token token", "token token"},
