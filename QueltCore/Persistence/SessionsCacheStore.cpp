@@ -114,10 +114,9 @@ QStringList unlistedKeys(const QString& directory, const QStringList& listed)
         if (info.fileName() == QLatin1String("index.json") || named.contains(info.fileName()))
             continue;
         const std::optional<ListFile> file = readListFile(info.filePath());
-        // A file under another key's name (copied or renamed by hand) is not that key's list.
-        if (!file || QFileInfo(SessionsCacheStore::cacheURL(file->key, directory)).fileName() != info.fileName())
-            continue;
-        if (std::none_of(keys.begin(), keys.end(), [&](const QString& k) { return sameKey(k, file->key); }))
+        // A file under another key's name (copied or renamed by hand) is not that key's list; one
+        // under its own name is the only file of its key, so no key is taken twice.
+        if (file && QFileInfo(SessionsCacheStore::cacheURL(file->key, directory)).fileName() == info.fileName())
             keys << file->key;
     }
     return keys;
