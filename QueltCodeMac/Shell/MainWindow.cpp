@@ -3,6 +3,7 @@
 #include "RootViewPlaceholder.h"
 #include "Updater.h"
 #include "Support/L10n.h"
+#include "Theme/AppTheme.h"
 #include "Theme/UiContext.h"
 
 #include <QAction>
@@ -53,7 +54,9 @@ MainWindow::MainWindow(UiContext& context, const Updater& updater, QWidget* pare
 
     setCentralWidget(new RootViewPlaceholder(context, this));
     retranslate();
+    restyle();
     connect(&m_context, &UiContext::languageChanged, this, &MainWindow::retranslate);
+    connect(&m_context, &UiContext::themeChanged, this, &MainWindow::restyle);
 }
 
 void MainWindow::setRootView(QWidget* view)
@@ -66,6 +69,17 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // The quit road decides when the window goes away.
     event->ignore();
     Q_EMIT terminateRequested();
+}
+
+void MainWindow::restyle()
+{
+    // The menu bar sits on the panel colour, set off from the content by a hairline.
+    const AppTheme& theme = m_context.theme();
+    menuBar()->setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; border-bottom: 1px solid %3; padding: 2px 4px; }"
+                                            "QMenuBar::item { padding: 4px 10px; border-radius: 4px; background: transparent; }"
+                                            "QMenuBar::item:selected { background: %4; }")
+                                 .arg(theme.backgroundPanel.qColor().name(), theme.text.qColor().name(),
+                                      theme.border.qColor().name(), theme.backgroundElement.qColor().name()));
 }
 
 void MainWindow::retranslate()

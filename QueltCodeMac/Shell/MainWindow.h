@@ -27,6 +27,7 @@ protected:
 
 private:
     void retranslate();
+    void restyle();
 
     UiContext& m_context;
     QAction* m_settingsAction = nullptr;

@@ -90,22 +90,21 @@ bool SingleInstance::listen()
 {
     if (m_server)
         return m_server->isListening();
+    // Listening would take the socket's name over from a live instance: ask first. One that does not
+    // answer is a crashed run's, and its socket file goes.
+    QLocalSocket probe;
+    probe.connectToServer(m_serverPath);
+    if (probe.waitForConnected(1000)) {
+        probe.abort();
+        return false;
+    }
+    QLocalServer::removeServer(m_serverPath);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_serverPath)) {
-        // A socket file is there: a live instance answers on it, a crashed run's does not.
-        QLocalSocket probe;
-        probe.connectToServer(m_serverPath);
-        if (probe.waitForConnected(1000)) {
-            probe.abort();
-            return false;
-        }
-        QLocalServer::removeServer(m_serverPath);
-        if (!m_server->listen(m_serverPath)) {
-            qWarning().noquote() << "[QueltCode] Cannot listen for later launches at" << m_serverPath << ":"
-                                 << m_server->errorString();
-            return false;
-        }
+        qWarning().noquote() << "[QueltCode] Cannot listen for later launches at" << m_serverPath << ":"
+                             << m_server->errorString();
+        return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
     return true;
