@@ -1,7 +1,10 @@
 #include "Icons/IconRegistry.h"
+#include "WidgetScreenshot.h"
 
 #include <QDir>
 #include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSet>
 #include <QSvgRenderer>
@@ -78,6 +81,41 @@ TEST(IconRegistry, IconsAreDrawnInTheTint)
         }
     }
     EXPECT_TRUE(sawTint);
+}
+
+TEST(IconRegistry, FilledSymbolsFillTheirShapeAndCutTheMarkOut)
+{
+    const QImage image = IconRegistry::pixmap(QStringLiteral("checkmark.circle.fill"), QColor(0, 200, 0), 48).toImage();
+    // Inside the circle, away from the check: the tint. On the check's stroke: transparent.
+    EXPECT_EQ(image.pixelColor(24, 10), QColor(0, 200, 0));
+    EXPECT_EQ(image.pixelColor(21, 29).alpha(), 0);
+    // The outline form of the same icon leaves the inside empty.
+    const QImage outline = IconRegistry::pixmap(QStringLiteral("xmark.circle"), QColor(0, 200, 0), 48).toImage();
+    EXPECT_EQ(outline.pixelColor(24, 10).alpha(), 0);
+}
+
+TEST(IconRegistry, SheetOfEverySymbolForAPersonToLookAt)
+{
+    QWidget sheet;
+    sheet.setAutoFillBackground(true);
+    sheet.setPalette(QPalette(QColor(12, 12, 12)));
+    auto* grid = new QGridLayout(&sheet);
+    grid->setSpacing(6);
+    const QStringList symbols = IconRegistry::symbols();
+    for (qsizetype i = 0; i < symbols.size(); ++i) {
+        auto* cell = new QWidget(&sheet);
+        auto* row = new QHBoxLayout(cell);
+        row->setContentsMargins(4, 2, 4, 2);
+        auto* icon = new QLabel(cell);
+        IconRegistry::apply(icon, symbols[i], QColor(232, 232, 232), 20);
+        auto* name = new QLabel(symbols[i], cell);
+        name->setStyleSheet(QStringLiteral("color: #888888; font-size: 11px"));
+        row->addWidget(icon);
+        row->addWidget(name, 1);
+        grid->addWidget(cell, int(i / 4), int(i % 4));
+    }
+    sheet.resize(1000, sheet.sizeHint().height());
+    EXPECT_FALSE(saveScreenshot(&sheet, QStringLiteral("icon-sheet")).isEmpty());
 }
 
 } // namespace
