@@ -15,7 +15,8 @@ struct OCPermissionRequest {
 
     // An English title for the kind of permission ("Run command", ...), else the kind itself.
     QString displayTitle() const;
-    // The command, else the path, else the patterns joined with ", ".
+    // The command, else the path, else the patterns joined with ", "; for a request to reach outside
+    // the project, the file or folder it names comes first.
     QString displayDetail() const;
 
     bool operator==(const OCPermissionRequest&) const = default;

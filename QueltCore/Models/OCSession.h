@@ -20,6 +20,7 @@ struct OCSession {
     std::optional<OCTime> time;
     std::optional<QString> permission;
     std::optional<QString> directory;
+    std::optional<QString> parentID; // set on the sessions of sub-agents, naming the session that started them
 
     bool operator==(const OCSession&) const = default;
 
@@ -33,6 +34,7 @@ struct OCSession {
             // lose the whole session list, so anything but a text leaves the field absent.
             json::fieldWith<TextOrAbsentCodec>("permission", &OCSession::permission),
             json::field("directory", &OCSession::directory),
+            json::field("parentID", &OCSession::parentID),
         };
     }
 };

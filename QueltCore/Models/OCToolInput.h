@@ -1,9 +1,13 @@
 #pragma once
 
+#include "JsonLenient.h"
 #include "OCQuestion.h"
 #include "OCTodo.h"
 
 // The arguments the engine gave a tool; which fields a tool fills depends on the tool.
+// A model wrote them, and the engine keeps them verbatim even when they break the tool's schema
+// (it answers such a call with an error): they are decoded leniently (JsonLenient.h), so a todo
+// without a priority or a "replaceAll" of "yes" costs that value, never the part or its message.
 struct OCToolInput {
     std::optional<QString> command;     // bash
     std::optional<QString> path;        // list, ls, glob, grep
@@ -40,5 +44,10 @@ struct OCToolInput {
             json::field("todos", &OCToolInput::todos),
             json::field("questions", &OCToolInput::questions),
         };
+    }
+
+    static OCToolInput fromJson(const QJsonValue& value, json::Path& path)
+    {
+        return json::decodeFieldsLeniently<OCToolInput>(value, path);
     }
 };

@@ -4,7 +4,9 @@
 #include "OCToolMetadata.h"
 #include "OCToolTime.h"
 
-// The state of one tool call. A malformed value anywhere inside fails the whole state.
+// The state of one tool call. A malformed value the engine wrote fails the whole state; the input,
+// which a model wrote, never does: what of it does not decode is absent (an input that is not even
+// an object leaves `input` absent).
 struct OCToolState {
     QString status; // "pending", "running", "completed", "error", or any other text as it came
     std::optional<OCToolInput> input;
@@ -19,9 +21,12 @@ struct OCToolState {
     static auto jsonFields()
     {
         return std::tuple{
-            json::field("status", &OCToolState::status),     json::field("input", &OCToolState::input),
-            json::field("output", &OCToolState::output),     json::field("title", &OCToolState::title),
-            json::field("metadata", &OCToolState::metadata), json::field("time", &OCToolState::time),
+            json::field("status", &OCToolState::status),
+            json::fieldWith<json::OrAbsent<OCToolInput>>("input", &OCToolState::input),
+            json::field("output", &OCToolState::output),
+            json::field("title", &OCToolState::title),
+            json::field("metadata", &OCToolState::metadata),
+            json::field("time", &OCToolState::time),
             json::field("error", &OCToolState::error),
         };
     }

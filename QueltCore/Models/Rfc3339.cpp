@@ -78,7 +78,12 @@ std::optional<QDateTime> parse(QStringView text)
     QDateTime result(date, QTime(hour, minute, second, millis), QTimeZone(offsetSeconds));
     if (!result.isValid())
         return std::nullopt;
-    return result.toUTC();
+    // An offset can carry the instant past either end of the four-digit years, where format() could
+    // no longer write a text that parses back.
+    result = result.toUTC();
+    if (result.date().year() < 1 || result.date().year() > 9999)
+        return std::nullopt;
+    return result;
 }
 
 QString format(const QDateTime& date)

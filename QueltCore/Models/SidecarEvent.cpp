@@ -81,10 +81,11 @@ std::optional<QString> firstText(std::initializer_list<std::pair<const QJsonObje
 
 } // namespace
 
-std::optional<SidecarEvent> SidecarEvent::parse(const QByteArray& utf8)
+std::optional<SidecarEvent> SidecarEvent::parse(QByteArray utf8)
 {
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+    QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+    utf8 = QByteArray();
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
 
@@ -123,7 +124,9 @@ std::optional<SidecarEvent> SidecarEvent::parse(const QByteArray& utf8)
     const auto messageID = QLatin1StringView("messageID");
     const auto partID = QLatin1StringView("partID");
     const auto sessionID = QLatin1StringView("sessionID");
-    p.messageID = firstText({{&properties, messageID}, {part, messageID}, {info, id}});
+    // The info of a session event is the session itself: its id names no message.
+    const bool sessionEvent = result.type.startsWith(QLatin1StringView("session."));
+    p.messageID = firstText({{&properties, messageID}, {part, messageID}, {sessionEvent ? nullptr : info, id}});
     p.partID = firstText({{&properties, partID}, {part, id}});
     p.sessionID = firstText({{&properties, sessionID}, {part, sessionID}, {info, sessionID}});
 

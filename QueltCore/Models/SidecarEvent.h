@@ -36,7 +36,8 @@ struct SidecarEvent {
 
     // Reads the data of one stream event, wrapped ({"directory", "payload": {"type", "properties"}})
     // or bare ({"type", "properties", "directory"?}). Never throws and logs nothing: a text that is
-    // not an object with a text "type" gives nothing.
-    static std::optional<SidecarEvent> parse(const QByteArray& utf8);
+    // not an object with a text "type" gives nothing. The text is released once its JSON is read, so
+    // a caller that hands it over (std::move) does not hold a large event twice.
+    static std::optional<SidecarEvent> parse(QByteArray utf8);
     static std::optional<SidecarEvent> parse(const QString& text) { return parse(text.toUtf8()); }
 };

@@ -73,11 +73,11 @@ bool ServerSentEventParser::feed(QByteArrayView bytes, const std::function<bool(
         }
         bool keepGoing;
         if (m_partial.isEmpty()) {
-            keepGoing = line(QByteArrayView(p, length), onEvent);
+            keepGoing = line(QByteArrayView(p, length), nullptr, onEvent);
         } else {
             m_partial.append(p, length);
-            keepGoing = line(m_partial, onEvent);
-            m_partial.truncate(0);
+            QByteArray whole = std::exchange(m_partial, QByteArray());
+            keepGoing = line(whole, &whole, onEvent);
         }
         const bool carriageReturn = *lineEnd == '\r';
         p = lineEnd + 1;
@@ -93,14 +93,25 @@ bool ServerSentEventParser::feed(QByteArrayView bytes, const std::function<bool(
     return true;
 }
 
-bool ServerSentEventParser::line(QByteArrayView line, const std::function<bool(ServerSentEvent&&)>& onEvent)
+bool ServerSentEventParser::line(QByteArrayView line, QByteArray* owned,
+                                 const std::function<bool(ServerSentEvent&&)>& onEvent)
 {
     if (line.startsWith("data:")) {
         const QByteArrayView data = trimmedHorizontal(line.sliced(5));
         if (data.isEmpty())
             return true;
-        ServerSentEvent event{std::exchange(m_id, std::nullopt), std::exchange(m_event, std::nullopt),
-                              QString::fromUtf8(data)};
+        QByteArray bytes;
+        if (owned) {
+            // The gathered line becomes the data in place: cut the field name and the blanks.
+            const qsizetype begin = data.data() - owned->constData();
+            bytes = std::move(*owned);
+            bytes.truncate(begin + data.size());
+            bytes.remove(0, begin);
+            bytes.squeeze();
+        } else {
+            bytes = data.toByteArray();
+        }
+        ServerSentEvent event{std::exchange(m_id, std::nullopt), std::exchange(m_event, std::nullopt), std::move(bytes)};
         return onEvent(std::move(event));
     }
     if (line.startsWith("id:"))
@@ -120,12 +131,14 @@ void log(const QString& line)
     qInfo().noquote() << line;
 }
 
-QString logPrefix(const QString& data)
+// The first 80 bytes, cut back to a whole UTF-8 character.
+QString logPrefix(const QByteArray& data)
 {
-    QString prefix = data.left(80);
-    if (!prefix.isEmpty() && prefix.back().isHighSurrogate())
-        prefix.chop(1);
-    return prefix;
+    qsizetype end = std::min<qsizetype>(data.size(), 80);
+    if (end < data.size())
+        while (end > 0 && (uchar(data[end]) & 0xC0) == 0x80)
+            --end;
+    return QString::fromUtf8(data.first(end));
 }
 
 // One connection. Lives as long as its reply's signal connections; the stream's termination
@@ -218,11 +231,21 @@ private:
         return !m_out.isTerminated();
     }
 
+    // In bounded pieces: reading all that is buffered at once would copy a whole large line a
+    // second time before the parser has gathered it.
     bool read()
     {
-        const QByteArray bytes = m_reply->readAll();
+        static constexpr qint64 piece = 256 * 1024;
+        const auto onEvent = [this](ServerSentEvent&& event) { return deliver(std::move(event)); };
         try {
-            return m_parser.feed(bytes, [this](ServerSentEvent&& event) { return deliver(std::move(event)); });
+            while (m_reply->bytesAvailable() > 0) {
+                const QByteArray bytes = m_reply->read(piece);
+                if (bytes.isEmpty())
+                    break;
+                if (!m_parser.feed(bytes, onEvent))
+                    return false;
+            }
+            return true;
         } catch (const EventStreamError& error) {
             fail(error);
             return false;

@@ -13,10 +13,12 @@
 #include <optional>
 
 // One Server-Sent Events record. Every non-empty "data:" line is an event of its own.
+// The data stays in the UTF-8 it arrived in: a consumer that parses it as JSON needs no other form,
+// and a large line (a tool's whole output) is then held once, not once more as UTF-16.
 struct ServerSentEvent {
     std::optional<QString> id;    // the last "id:" value read since the previous event
     std::optional<QString> event; // the last "event:" value read since the previous event
-    QString data;                 // never empty
+    QByteArray data;              // UTF-8, as received; never empty
 
     bool operator==(const ServerSentEvent&) const = default;
 };
@@ -57,7 +59,8 @@ private:
 // Turns the bytes of an event-stream body into events. Lines end at LF, CR or CRLF (also when a CRLF
 // is split across two reads); text is decoded only once a line is whole, so a character split across
 // reads arrives intact. A line longer than the limit fails with EventStreamError::lineTooLong instead
-// of growing without bound.
+// of growing without bound. A line gathered over several reads becomes its event's data without
+// a copy, and its buffer leaves with it.
 class ServerSentEventParser {
 public:
     static constexpr qsizetype defaultMaxLineBytes = 16 * 1024 * 1024;
@@ -71,7 +74,8 @@ public:
     bool feed(QByteArrayView bytes, const std::function<bool(ServerSentEvent&&)>& onEvent);
 
 private:
-    bool line(QByteArrayView line, const std::function<bool(ServerSentEvent&&)>& onEvent);
+    // `owned`, when given, holds the same bytes as `line` and may be taken for the event's data.
+    bool line(QByteArrayView line, QByteArray* owned, const std::function<bool(ServerSentEvent&&)>& onEvent);
 
     qsizetype m_maxLineBytes;
     QByteArray m_partial;

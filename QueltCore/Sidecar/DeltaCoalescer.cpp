@@ -17,15 +17,28 @@ struct PendingDelta {
     QString delta;
 };
 
+// Deltas merge only within one field of one part: text appended to a part's reasoning must never
+// land in its text. An absent field is a field of its own.
+QString mergeKey(const SidecarEvent::Properties& p)
+{
+    QString key = *p.partID;
+    key += QChar(u'\0');
+    if (p.field) {
+        key += QLatin1Char('=');
+        key += *p.field;
+    }
+    return key;
+}
+
 } // namespace
 
 struct DeltaCoalescer::Impl : std::enable_shared_from_this<DeltaCoalescer::Impl> {
     qint64 interval;
     Clock clock;
     Emit emit;
-    // In order of each part's first pending delta, so a flush is deterministic.
+    // In order of each part field's first pending delta, so a flush is deterministic.
     std::vector<PendingDelta> pending;
-    QHash<QString, std::size_t> pendingIndex;
+    QHash<QString, std::size_t> pendingIndex; // by mergeKey
     qint64 lastDeltaEmission;
     std::optional<CancellationToken> timer;
     bool finished = false;
@@ -60,9 +73,10 @@ struct DeltaCoalescer::Impl : std::enable_shared_from_this<DeltaCoalescer::Impl>
     void merge(SidecarEvent event)
     {
         SidecarEvent::Properties& p = event.properties;
-        const auto found = pendingIndex.constFind(*p.partID);
+        const QString key = mergeKey(p);
+        const auto found = pendingIndex.constFind(key);
         if (found == pendingIndex.cend()) {
-            pendingIndex.insert(*p.partID, pending.size());
+            pendingIndex.insert(key, pending.size());
             pending.push_back(PendingDelta{*p.partID, std::move(event.directory), std::move(p.sessionID),
                                            std::move(p.messageID), std::move(p.field), std::move(*p.delta)});
             return;
@@ -75,8 +89,6 @@ struct DeltaCoalescer::Impl : std::enable_shared_from_this<DeltaCoalescer::Impl>
             entry.sessionID = std::move(p.sessionID);
         if (!entry.messageID)
             entry.messageID = std::move(p.messageID);
-        if (!entry.field)
-            entry.field = std::move(p.field);
         entry.delta += *p.delta;
     }
 

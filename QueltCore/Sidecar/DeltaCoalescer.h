@@ -10,11 +10,11 @@
 // Merges the text deltas of a streaming answer so the store is not updated for every token.
 //
 // A delta ("message.part.delta" with a part id and a delta) passes at once when nothing is pending
-// and the last emission is at least one interval old; otherwise it joins the pending text of its
-// part, and a timer started by the first pending delta flushes everything one interval later (the
+// and the last emission is at least one interval old; otherwise it joins the pending text of the
+// same field of its part (deltas of different fields never merge), and a timer started by the first pending delta flushes everything one interval later (the
 // window runs from its first delta, not its last). Any other event first flushes what is pending,
 // then passes unchanged, and lets the next delta pass at once. Order is preserved: no event ever
-// overtakes a delta that arrived before it, and each part's text keeps its arrival order.
+// overtakes a delta that arrived before it, and each part field's text keeps its arrival order.
 //
 // Main-thread only (the event loop serializes receive, the timer and finish). Time and the timer
 // come from the given clock, so tests drive it with a TestClock.

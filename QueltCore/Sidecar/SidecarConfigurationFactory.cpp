@@ -59,6 +59,20 @@ std::optional<QString> variable(const QProcessEnvironment& environment, const QS
     return environment.value(name);
 }
 
+// The engine guards its API with Basic authentication only, so it must never listen beyond this machine.
+QString loopbackHostname(const QProcessEnvironment& environment)
+{
+    const auto hostname = variable(environment, QStringLiteral("QUELT_SIDECAR_HOSTNAME"));
+    if (!hostname)
+        return QStringLiteral("127.0.0.1");
+    for (const char* loopback : {"127.0.0.1", "::1", "localhost"})
+        if (*hostname == QLatin1StringView(loopback))
+            return *hostname;
+    throw SidecarBootstrapError::processLaunchFailed(
+        QStringLiteral("QUELT_SIDECAR_HOSTNAME is \"") + *hostname
+        + QStringLiteral("\"; the engine may listen only on loopback: 127.0.0.1, ::1 or localhost."));
+}
+
 QString newLaunchToken()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -129,6 +143,7 @@ SidecarLaunchConfiguration defaultOpencodeDevelopmentConfiguration(const Process
     const auto password = variable(env, QStringLiteral("QUELT_SIDECAR_PASSWORD"));
     configuration.launchToken = password && !password->isEmpty() ? *password : newLaunchToken();
     configuration.username = variable(env, QStringLiteral("QUELT_SIDECAR_USERNAME")).value_or(QStringLiteral("queltcode"));
+    configuration.hostname = loopbackHostname(env);
     if (auto port = variable(env, QStringLiteral("QUELT_SIDECAR_PORT")))
         configuration.preferredPort = parseInteger(*port);
     if (auto timeout = variable(env, QStringLiteral("QUELT_SIDECAR_TIMEOUT_SECONDS")))
@@ -160,11 +175,12 @@ SidecarLaunchConfiguration defaultOpencodeDevelopmentConfiguration(const Process
         configuration.arguments = {QStringLiteral("serve")};
         qInfo().noquote() << QStringLiteral("[QueltCode] sidecar: bundled standalone ") + bundled;
     } else {
-        throw SidecarBootstrapError::processLaunchFailed(QStringLiteral("OpenCode engine not bundled at ") + bundled
-                                                         + QStringLiteral(". Rebuild with bun run dev:full."));
+        throw SidecarBootstrapError::processLaunchFailed(
+            QStringLiteral("OpenCode engine not bundled at ") + bundled
+            + QStringLiteral(". Install it with scripts/install-engine.sh ") + info.bundle.resourcesPath
+            + QStringLiteral(" (scripts/start.sh installs it too)."));
     }
 
-    configuration.hostname = variable(env, QStringLiteral("QUELT_SIDECAR_HOSTNAME")).value_or(QStringLiteral("127.0.0.1"));
     configuration.healthcheckPath =
         variable(env, QStringLiteral("QUELT_SIDECAR_HEALTH_PATH")).value_or(QStringLiteral("/global/health"));
     configuration.environment = {

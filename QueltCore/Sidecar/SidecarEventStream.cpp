@@ -11,7 +11,8 @@ QCoro::Task<> parseEvents(std::shared_ptr<ParsingRun> run, AsyncStream<SidecarEv
     std::exception_ptr failure;
     try {
         while (auto event = co_await run->input.next()) {
-            if (auto parsed = SidecarEvent::parse(event->data))
+            // Handed over, so a large line is released as soon as its JSON is read.
+            if (auto parsed = SidecarEvent::parse(std::move(event->data)))
                 out.yield(std::move(*parsed));
         }
     } catch (...) {

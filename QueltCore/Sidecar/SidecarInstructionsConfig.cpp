@@ -184,28 +184,30 @@ bool writeOpencodeConfig(const QString& configDir, const QString& agentsPath, co
 }
 
 // A JSON string as the system's serializer writes it: "/" escaped, other text kept as UTF-8.
+// Encoded whole, so a character outside the Basic Multilingual Plane keeps both of its halves.
 QByteArray jsonString(const QString& text)
 {
-    QByteArray out = "\"";
+    QString out = QStringLiteral("\"");
+    out.reserve(text.size() + 2);
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '/': out += "\\/"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"': out += QLatin1StringView("\\\""); break;
+        case '\\': out += QLatin1StringView("\\\\"); break;
+        case '/': out += QLatin1StringView("\\/"); break;
+        case '\b': out += QLatin1StringView("\\b"); break;
+        case '\f': out += QLatin1StringView("\\f"); break;
+        case '\n': out += QLatin1StringView("\\n"); break;
+        case '\r': out += QLatin1StringView("\\r"); break;
+        case '\t': out += QLatin1StringView("\\t"); break;
         default:
             if (c.unicode() < 0x20)
-                out += "\\u" + QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
+                out += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
             else
-                out += QString(c).toUtf8();
+                out += c;
         }
     }
-    out += '"';
-    return out;
+    out += QLatin1Char('"');
+    return out.toUtf8();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SidecarBundle.h"
+#include "Security/ProviderKeys.h"
 
 #include <QString>
 
@@ -12,15 +13,6 @@
 // instruction files, opencode.json, and the variables that point the engine at them and hand it the
 // provider keys. Synchronous; every file it writes is replaced atomically.
 namespace SidecarInstructionsConfig {
-
-struct ProviderKeys {
-    std::optional<QString> exa;
-    std::optional<QString> context7;
-    std::optional<QString> gemini;
-    std::optional<QString> zAi; // the GLM coding-plan provider
-
-    bool operator==(const ProviderKeys&) const = default;
-};
 
 struct Result {
     std::map<QString, QString> environment;

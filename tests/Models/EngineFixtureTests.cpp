@@ -144,6 +144,10 @@ TEST(EngineFixtures, SessionsIncludingTheSubAgentSession)
     EXPECT_EQ(child.id, childSession);
     EXPECT_EQ(child.title, QStringLiteral("List files (@general subagent)"));
     EXPECT_FALSE(child.permission.has_value());
+    // The sub-agent's session names the chat that started it; the user's own chats name none.
+    EXPECT_EQ(child.parentID, mainSession);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(sessions[i].parentID.has_value()) << i;
     EXPECT_EQ(sessions[2].id, mainSession);
     EXPECT_EQ(sessions[2].title, QStringLiteral("Capture session"));
     EXPECT_EQ(json::decode<std::vector<OCSession>>(json::encode(sessions)), sessions);
@@ -241,6 +245,10 @@ TEST(EngineFixtures, RecordedEventStreamParses)
         }
         if (event.type != QLatin1StringView("permission.asked")) {
             EXPECT_FALSE(p.permission.has_value());
+        }
+        // A session's info is the session: its id must not pass for a message id.
+        if (event.type.startsWith(QLatin1StringView("session."))) {
+            EXPECT_FALSE(p.messageID.has_value()) << p.messageID->toStdString();
         }
     }
 

@@ -83,7 +83,10 @@ TEST(OCMessage, StrictnessFailsTheOuterRecordAtTheKeyPath)
              "parts": [{"id":"p","type":"text","synthetic":"yes"}]})", "$.parts[0].synthetic"},
         {R"({"info": {"id":"m","sessionID":"s","role":"user","time":{}},
              "parts": [{"id":"p","type":"tool","state":{"status":"completed","input":{"todos":[{"content":"a","status":"pending"}]}}}]})",
-         "$.parts[0].state.input.todos[0].priority"},
+         "(decoded)"}, // a model's tool input never fails its message
+        {R"({"info": {"id":"m","sessionID":"s","role":"user","time":{}},
+             "parts": [{"id":"p","type":"tool","state":{"status":"completed","metadata":{"todos":[{"content":"a","status":"pending"}]}}}]})",
+         "$.parts[0].state.metadata.todos[0].priority"},
         {R"([{"id":"m"}])", "$"},
     };
     for (const auto& c : cases) {

@@ -25,6 +25,8 @@ TEST(OCSession, DecodingRules)
         {R"({"id":"ses_1","permission":[{"permission":"todowrite","pattern":"*","action":"deny"}]})", nullptr},
         {R"({"id":"ses_1","permission":{"edit":"ask"}})", nullptr},
         {R"({"id":"ses_1","permission":true})", nullptr},
+        {R"({"id":"ses_1","parentID":"ses_0"})", nullptr},
+        {R"({"id":"ses_1","parentID":7})", "$.parentID"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -34,6 +36,12 @@ TEST(OCSession, DecodingRules)
     EXPECT_FALSE(decodeText<OCSession>(R"({"id":"s","permission":[{"action":"deny"}]})").permission.has_value());
     EXPECT_EQ(decodeText<OCSession>(R"({"id":"s","permission":"ask"})").permission, QStringLiteral("ask"));
     EXPECT_EQ(json::encode(OCSession{QStringLiteral("ses_1")}), QByteArray(R"({"id":"ses_1"})"));
+
+    // A sub-agent's session keeps the id of the session that started it, on the way in and out.
+    const auto child = decodeText<OCSession>(R"({"id":"ses_2","parentID":"ses_1"})");
+    EXPECT_EQ(child.parentID, QStringLiteral("ses_1"));
+    EXPECT_EQ(json::encode(child), QByteArray(R"({"id":"ses_2","parentID":"ses_1"})"));
+    EXPECT_NE(child, OCSession{QStringLiteral("ses_2")});
 }
 
 TEST(OCSession, RoundTripAndEquality)
@@ -69,6 +77,7 @@ TEST(OCPermissionRequest, TitleAndDetail)
     };
     const TitleCase titles[] = {
         {"bash", "Run command"}, {"write", "Create file"}, {"edit", "Edit file"}, {"read", "Read file"},
+        {"external_directory", "Access outside project"},
         {"Bash", "Bash"},         {"webfetch", "webfetch"}, {"", ""},
     };
     for (const auto& c : titles) {
@@ -91,6 +100,19 @@ TEST(OCPermissionRequest, TitleAndDetail)
     };
     for (const auto& c : details) {
         OCPermissionRequest request{QStringLiteral("per_1"), QStringLiteral("ses_1"), QStringLiteral("bash"), c.patterns, c.metadata};
+        EXPECT_EQ(request.displayDetail(), QString::fromLatin1(c.detail));
+    }
+    // A request to reach outside the project shows the path itself, not the engine's glob.
+    const std::vector<QString> glob{QStringLiteral("/etc/*")};
+    const DetailCase outside[] = {
+        {{{QStringLiteral("filepath"), QStringLiteral("/etc/hosts")}, {QStringLiteral("parentDir"), QStringLiteral("/etc")}}, glob, "/etc/hosts"},
+        {{{QStringLiteral("filepath"), QString()}, {QStringLiteral("parentDir"), QStringLiteral("/etc")}}, glob, "/etc"},
+        {{{QStringLiteral("parentDir"), QStringLiteral("/etc")}}, glob, "/etc"},
+        {{}, glob, "/etc/*"},
+    };
+    for (const auto& c : outside) {
+        OCPermissionRequest request{QStringLiteral("per_1"), QStringLiteral("ses_1"), QStringLiteral("external_directory"),
+                                    c.patterns, c.metadata};
         EXPECT_EQ(request.displayDetail(), QString::fromLatin1(c.detail));
     }
 }

@@ -28,10 +28,8 @@ TEST(OCToolState, FailuresNameTheirPath)
         {R"({})", "$.status", "missing required key"},
         {R"({"status":null})", "$.status", "required value is null"},
         {R"({"status":3})", "$.status", "expected a string"},
-        {R"({"status":"running","input":"ls"})", "$.input", "expected an object"},
         {R"({"status":"running","metadata":[]})", "$.metadata", "expected an object"},
         {R"({"status":"running","time":5})", "$.time", "expected an object"},
-        {R"({"status":"running","input":{"replaceAll":"yes"}})", "$.input.replaceAll", "expected a Boolean"},
         {R"({"status":"running","metadata":{"truncated":1}})", "$.metadata.truncated", "expected a Boolean"},
         {R"({"status":"running","time":{"compacted":"yes"}})", "$.time.compacted", "expected a Boolean or a time stamp"},
         {R"({"status":"running","metadata":{"exit":"0"}})", "$.metadata.exit", "expected an integer"},
@@ -50,10 +48,6 @@ TEST(OCToolState, FailuresNameTheirPath)
         {R"({"status":"running","metadata":{"answers":[["a"],"b"]}})", "$.metadata.answers[1]", "expected an array"},
         {R"({"status":"running","metadata":{"todos":[{"content":"a","status":"pending"}]}})",
          "$.metadata.todos[0].priority", "missing required key"},
-        {R"({"status":"running","input":{"questions":[{"question":"q","header":"h","options":[{"label":"A"}]}]}})",
-         "$.input.questions[0].options[0].description", "missing required key"},
-        {R"({"status":"running","input":{"questions":[{"question":"q","header":"h"}]}})",
-         "$.input.questions[0].options", "missing required key"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -65,6 +59,63 @@ TEST(OCToolState, FailuresNameTheirPath)
             EXPECT_TRUE(error.reason().startsWith(QString::fromLatin1(c.reason))) << error.reason().toStdString();
         }
     }
+}
+
+// The input is what a model wrote; the engine keeps it verbatim when it breaks the tool's schema
+// and answers the call with an error. Whatever of it does not decode is absent; the state stands.
+TEST(OCToolState, InputThatBreaksItsSchemaDecodesWhatFits)
+{
+    const auto todo = [](const char* content, const char* status, const char* priority) {
+        return OCTodo{QString::fromUtf8(content), QString::fromUtf8(status), QString::fromUtf8(priority)};
+    };
+    const auto question = [](const char* text, const char* header, std::vector<OCQuestionOption> options, bool multiple = false) {
+        return OCQuestion{QString::fromUtf8(text), QString::fromUtf8(header), std::move(options), multiple, std::nullopt};
+    };
+    const OCQuestionOption yes{QStringLiteral("Yes"), QStringLiteral("Go on")};
+    struct Case {
+        const char* input;
+        OCToolInput expected;
+    };
+    const Case cases[] = {
+        // Seen from the engine: edit with a text flag, todowrite without priority, question without header.
+        {R"({"filePath":"/w/a.c","oldString":"a","newString":"b","replaceAll":"yes"})", {.filePath = QStringLiteral("/w/a.c")}},
+        {R"({"todos":[{"content":"Fix it","status":"pending"},{"content":"Test","status":"done","priority":"low"}]})",
+         {.todos = std::vector{todo("Fix it", "pending", ""), todo("Test", "done", "low")}}},
+        {R"({"questions":[{"question":"Proceed?","options":[{"label":"Yes","description":"Go on"}]}]})",
+         {.questions = std::vector{question("Proceed?", "", {yes})}}},
+        // Wrong types anywhere: the value is absent, its neighbours stay.
+        {R"({"command":["ls"],"description":"List","workdir":5})", {.description = QStringLiteral("List")}},
+        {R"({"todos":"none","questions":{"q":1},"path":"/w"})", {.path = QStringLiteral("/w")}},
+        {R"({"todos":[7,null,"x",{"content":"a","status":"pending","priority":1}]})", {.todos = std::vector{todo("a", "pending", "")}}},
+        {R"({"questions":[{"question":"Which?","header":"Pick","multiple":"yes","custom":"no",
+                           "options":[{"label":"Yes","description":"Go on"},"No",{"description":3}]}]})",
+         {.questions = std::vector{question("Which?", "Pick", {yes, OCQuestionOption{}})}}},
+        {R"({"questions":[{"question":"Many?","header":"h","options":"A, B","multiple":true}]})",
+         {.questions = std::vector{question("Many?", "h", {}, true)}}},
+        {R"({})", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const QByteArray text = QByteArray(R"({"status":"error","error":"Invalid input","input":)") + c.input + "}";
+        const auto state = decodeText<OCToolState>(text.constData());
+        EXPECT_EQ(state.status, QStringLiteral("error"));
+        EXPECT_EQ(state.error, QStringLiteral("Invalid input"));
+        ASSERT_TRUE(state.input.has_value());
+        EXPECT_EQ(*state.input, c.expected);
+        // What was kept writes back and reads again as itself.
+        EXPECT_EQ(decodeText<OCToolState>(json::encode(state).constData()), state);
+    }
+
+    // An input that is not even an object is absent; the state still decodes.
+    for (const char* input : {R"("ls -la")", "[1,2]", "42", "true"}) {
+        SCOPED_TRACE(input);
+        const auto state = decodeText<OCToolState>((QByteArray(R"({"status":"error","input":)") + input + "}").constData());
+        EXPECT_FALSE(state.input.has_value());
+    }
+
+    // What the engine itself wrote stays strict.
+    EXPECT_EQ(failurePath<OCToolState>(R"({"status":"completed","input":{"todos":7},"metadata":{"todos":[{"content":"a","status":"pending"}]}})"),
+              QStringLiteral("$.metadata.todos[0].priority"));
 }
 
 TEST(OCToolState, KeysAreSpelledAsTheEngineDoes)

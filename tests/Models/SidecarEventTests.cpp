@@ -126,6 +126,39 @@ TEST(SidecarEventParse, IdentifierFallbacks)
     }
 }
 
+TEST(SidecarEventParse, SessionEventsCarryNoMessageID)
+{
+    // The engine's shape: the session itself under "info", its id under "sessionID".
+    for (const char* type : {"session.created", "session.updated", "session.deleted"}) {
+        SCOPED_TRACE(type);
+        const QByteArray text = QByteArray(R"({"directory":"/w","payload":{"type":")") + type
+                                + R"(","properties":{"sessionID":"ses_1","info":{"id":"ses_1","directory":"/w","title":"T","time":{"created":1}}}}})";
+        const auto event = SidecarEvent::parse(text);
+        ASSERT_TRUE(event.has_value());
+        EXPECT_FALSE(event->properties.messageID.has_value());
+        EXPECT_EQ(event->properties.sessionID, s("ses_1"));
+        EXPECT_EQ(event->directory, s("/w"));
+    }
+    // A message's info still names its message.
+    const auto message = parse(R"({"type":"message.updated","properties":{"info":{"id":"msg_1","sessionID":"ses_1"}}})");
+    EXPECT_EQ(message->properties.messageID, s("msg_1"));
+}
+
+TEST(SidecarEventParse, ToolPartWithInputThatBreaksItsSchemaKeepsThePart)
+{
+    const auto event = parse(R"({"directory":"/w","payload":{"type":"message.part.updated","properties":{"part":{
+        "id":"prt_1","sessionID":"ses_1","messageID":"msg_1","type":"tool","tool":"todowrite","callID":"call_1",
+        "state":{"status":"error","input":{"todos":[{"content":"Fix it","status":"pending"}]},
+                 "error":"The todowrite tool was called with invalid arguments","time":{"start":1,"end":2}}}}}})");
+    ASSERT_TRUE(event.has_value());
+    ASSERT_TRUE(event->properties.part.has_value());
+    const OCMessagePart& part = *event->properties.part;
+    EXPECT_EQ(part.toolStatus(), OCMessagePart::ToolStatus::error);
+    ASSERT_TRUE(part.toolState && part.toolState->input && part.toolState->input->todos);
+    EXPECT_EQ(part.toolState->input->todos->at(0).content, s("Fix it"));
+    EXPECT_EQ(part.toolState->error, s("The todowrite tool was called with invalid arguments"));
+}
+
 TEST(SidecarEventParse, SessionStatusAndError)
 {
     const auto status = parse(R"({"type":"session.status","properties":{"sessionID":"ses_1","status":{"type":"retry","attempt":1,"message":"Overloaded","next":17}}})");
@@ -167,6 +200,18 @@ TEST(SidecarEventParse, PermissionAskedIsBuiltByHand)
     EXPECT_EQ(bare->properties.permission, (OCPermissionRequest{}));
     EXPECT_FALSE(parse(R"({"type":"Permission.asked","properties":{"id":"per_1"}})")->properties.permission.has_value());
     EXPECT_FALSE(parse(R"({"type":"permission.replied","properties":{"id":"per_1","permission":"bash"}})")->properties.permission.has_value());
+}
+
+TEST(SidecarEventParse, ExternalDirectoryPermissionShowsThePath)
+{
+    // As the engine asks before a tool reaches outside the project.
+    const auto event = parse(R"({"directory":"/w","payload":{"type":"permission.asked","properties":{
+        "id":"per_2","sessionID":"ses_1","permission":"external_directory","patterns":["/etc/*"],
+        "metadata":{"filepath":"/etc/hosts","parentDir":"/etc"},"always":["/etc/*"],
+        "tool":{"messageID":"msg_1","callID":"call_1"}}}})");
+    ASSERT_TRUE(event && event->properties.permission);
+    EXPECT_EQ(event->properties.permission->displayTitle(), s("Access outside project"));
+    EXPECT_EQ(event->properties.permission->displayDetail(), s("/etc/hosts"));
 }
 
 TEST(SidecarEventParse, DamagedTextsNeverThrow)

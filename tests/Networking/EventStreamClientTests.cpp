@@ -13,7 +13,7 @@ using Event = ServerSentEvent;
 
 Event data(const QString& text, std::optional<QString> id = std::nullopt, std::optional<QString> event = std::nullopt)
 {
-    return Event{std::move(id), std::move(event), text};
+    return Event{std::move(id), std::move(event), text.toUtf8()};
 }
 
 std::vector<Event> parse(const std::vector<QByteArray>& reads, qsizetype maxLine = ServerSentEventParser::defaultMaxLineBytes)
@@ -105,6 +105,12 @@ TEST(ServerSentEventParser, Framing)
         {"multi-byte character split across reads", {privetBytes.left(cut), privetBytes.mid(cut)}, {data(privet)}},
         {"a last line without its line break is incomplete", {"data: a\ndata: {\"cut"}, {data("a")}},
         {"empty id value", {"id:\ndata: a\n"}, {data("a", QString())}},
+        // Lines gathered over several reads become their data in place.
+        {"gathered data line sheds its field name and blanks", {"data: \t a", "b", "c \t", "\n"}, {data("abc")}},
+        {"gathered blank data line gives no event", {"data:", "   ", "\ndata: y\n"}, {data("y")}},
+        {"gathered id line", {"id: ", "7\n", "data: x\n"}, {data("x", "7")}},
+        {"gathered line ended by CRLF split across reads", {"data: {\"a\"", ":1}\r", "\ndata: b\n"},
+         {data("{\"a\":1}"), data("b")}},
     };
     for (const FramingCase& c : cases)
         EXPECT_EQ(parse(c.reads), c.expected) << c.name;
@@ -265,6 +271,25 @@ TEST_F(EventStreamClientTest, LogsTheFirstThreeAndEveryTwentiethEvent)
                                        QStringLiteral("[EventStream] event #60: message {\"n\":60}")}));
     EXPECT_TRUE(logs.lines.contains(QStringLiteral("[EventStream] connected HTTP 200")));
     EXPECT_TRUE(logs.lines.contains(QStringLiteral("[EventStream] stream ended after 60 events")));
+}
+
+TEST_F(EventStreamClientTest, LargeLineArrivesWholeAndLogsCutAtAWholeCharacter)
+{
+    TestHttpServer server;
+    // 79 bytes, then a two-byte character across the 80-byte mark of the log line.
+    const QByteArray lead = QByteArray(79, 'a') + "\xD0\x96";
+    QByteArray large = lead;
+    for (int i = 0; large.size() < 1024 * 1024; ++i)
+        large += "{\"n\":" + QByteArray::number(i) + ",\"t\":\"\xD0\x96\"}";
+    server.enqueue("GET", "/events", TestHttpServer::eventStream({{0, "data: " + large + "\n\ndata: {\"next\":1}\n\n"}}, false));
+    LogLines logs;
+    StreamRecorder<ServerSentEvent> events(EventStreamClient::live().stream(eventsRequest(server), {}));
+    ASSERT_TRUE(events.waitForEnd(20000));
+    EXPECT_FALSE(events.failed());
+    ASSERT_EQ(events.values().size(), 2u);
+    EXPECT_TRUE(events.values()[0].data == large);
+    EXPECT_EQ(events.values()[1], data("{\"next\":1}"));
+    EXPECT_TRUE(logs.lines.contains(QStringLiteral("[EventStream] event #1: message ") + QString(79, QLatin1Char('a'))));
 }
 
 TEST_F(EventStreamClientTest, EndlessLineEndsTheStreamWithAClearErrorAndDropsTheConnection)

@@ -127,7 +127,6 @@ TEST(SidecarConfigurationFactory, NumbersFromTheEnvironment)
         {"QUELT_SIDECAR_RETRY_BUDGET", "+2", [](const auto& c) { EXPECT_EQ(c.startupRetryBudget, 2); }},
         {"QUELT_SIDECAR_RETRY_BUDGET", "", [](const auto& c) { EXPECT_EQ(c.startupRetryBudget, 5); }},
         {"QUELT_SIDECAR_USERNAME", "", [](const auto& c) { EXPECT_EQ(c.username, QString()); }},
-        {"QUELT_SIDECAR_HOSTNAME", "localhost", [](const auto& c) { EXPECT_EQ(c.hostname, QStringLiteral("localhost")); }},
         {"QUELT_SIDECAR_HEALTH_PATH", "/ping",
          [](const auto& c) { EXPECT_EQ(c.healthcheckPath, QStringLiteral("/ping")); }},
         {"QUELT_WORKSPACE_ROOT", "/does/not/exist",
@@ -143,6 +142,27 @@ TEST(SidecarConfigurationFactory, NumbersFromTheEnvironment)
         Factory info = f.info();
         info.environment = environment;
         c.check(make(info));
+    }
+}
+
+TEST(SidecarConfigurationFactory, EngineListensOnLoopbackOnly)
+{
+    FactoryFixture f;
+    f.installEngine();
+    EXPECT_EQ(make(f.info()).hostname, QStringLiteral("127.0.0.1"));
+    for (const char* loopback : {"127.0.0.1", "::1", "localhost"})
+        EXPECT_EQ(make(f.info({{"QUELT_SIDECAR_HOSTNAME", loopback}})).hostname, QString::fromUtf8(loopback)) << loopback;
+
+    for (const char* other : {"0.0.0.0", "::", "", "192.168.1.5", "example.com", "127.0.0.1 ", "localhost.evil.test"}) {
+        SCOPED_TRACE(other);
+        try {
+            make(f.info({{"QUELT_SIDECAR_HOSTNAME", other}}));
+            ADD_FAILURE() << "expected a failure";
+        } catch (const SidecarBootstrapError& error) {
+            EXPECT_EQ(error.kind(), SidecarBootstrapError::Kind::processLaunchFailed);
+            EXPECT_TRUE(error.description().contains(QStringLiteral("QUELT_SIDECAR_HOSTNAME"))) << error.what();
+            EXPECT_TRUE(error.description().contains(QStringLiteral("loopback"))) << error.what();
+        }
     }
 }
 
@@ -179,7 +199,8 @@ TEST(SidecarConfigurationFactory, MissingEngineFailsNamingTheBundlePath)
         } catch (const SidecarBootstrapError& error) {
             EXPECT_EQ(error.kind(), SidecarBootstrapError::Kind::processLaunchFailed);
             EXPECT_EQ(error.description(), QStringLiteral("Failed to launch sidecar process. OpenCode engine not bundled at ")
-                                               + f.bundle + QStringLiteral("/Resources/opencode. Rebuild with bun run dev:full."));
+                                               + f.bundle + QStringLiteral("/Resources/opencode. Install it with scripts/install-engine.sh ")
+                                               + f.bundle + QStringLiteral("/Resources (scripts/start.sh installs it too)."));
         }
     }
 }

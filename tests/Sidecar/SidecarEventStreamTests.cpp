@@ -146,12 +146,58 @@ TEST(DeltaCoalescer, MergedEventKeepsTheFirstValuesOfItsWindow)
     Harness h;
     h.coalescer.receive(status(QStringLiteral("busy")));
     h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("a")));
-    h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("b"), std::nullopt, std::nullopt));
-    h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("c"), QStringLiteral("msg_2"), QStringLiteral("reasoning")));
+    h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("b"), std::nullopt));
+    h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("c"), QStringLiteral("msg_2")));
+    h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("d"), QStringLiteral("msg_3")));
     h.clock.advance(150);
     ASSERT_EQ(h.emitted.size(), 3u);
-    SidecarEvent expected = delta(QStringLiteral("P"), QStringLiteral("bc"), QStringLiteral("msg_2"), QStringLiteral("reasoning"));
+    SidecarEvent expected = delta(QStringLiteral("P"), QStringLiteral("bcd"), QStringLiteral("msg_2"));
     EXPECT_EQ(h.emitted[2].event, expected);
+}
+
+TEST(DeltaCoalescer, DeltasOfDifferentFieldsNeverMerge)
+{
+    const std::optional<QString> text = QStringLiteral("text"), reasoning = QStringLiteral("reasoning"), none;
+    struct Sent {
+        const char* part;
+        std::optional<QString> field;
+        const char* delta;
+    };
+    struct Merged {
+        const char* part;
+        std::optional<QString> field;
+        const char* delta;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Sent> sent; // after a first delta that passes at once
+        std::vector<Merged> merged;
+    };
+    const Case cases[] = {
+        {"two fields of one part", {{"P", text, "a"}, {"P", reasoning, "b"}, {"P", text, "c"}, {"P", reasoning, "d"}},
+         {{"P", text, "ac"}, {"P", reasoning, "bd"}}},
+        {"a delta without a field stands apart", {{"P", none, "a"}, {"P", text, "b"}, {"P", none, "c"}},
+         {{"P", none, "ac"}, {"P", text, "b"}}},
+        {"the same field of two parts", {{"P", text, "a"}, {"Q", text, "b"}, {"P", text, "c"}},
+         {{"P", text, "ac"}, {"Q", text, "b"}}},
+        {"an empty field name is a field", {{"P", QString(), "a"}, {"P", none, "b"}},
+         {{"P", QString(), "a"}, {"P", none, "b"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.coalescer.receive(delta(QStringLiteral("P"), QStringLiteral("first")));
+        for (const auto& sent : c.sent)
+            h.coalescer.receive(delta(QString::fromLatin1(sent.part), QString::fromLatin1(sent.delta), QStringLiteral("msg_1"), sent.field));
+        h.clock.advance(150);
+        ASSERT_EQ(h.emitted.size(), c.merged.size() + 1);
+        for (std::size_t i = 0; i < c.merged.size(); ++i) {
+            const Merged& m = c.merged[i];
+            EXPECT_EQ(h.emitted[i + 1].event,
+                      delta(QString::fromLatin1(m.part), QString::fromLatin1(m.delta), QStringLiteral("msg_1"), m.field))
+                << i;
+        }
+    }
 }
 
 TEST(DeltaCoalescer, FinishEmitsWhatIsPendingDiscardDropsItAndStopsTheTimer)

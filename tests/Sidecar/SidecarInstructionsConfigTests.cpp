@@ -1,3 +1,5 @@
+// The key store and the engine profile share one ProviderKeys: both headers build in one file.
+#include "Security/ProviderKeys.h"
 #include "Sidecar/SidecarConfigurationFactory.h"
 #include "Sidecar/SidecarInstructionsConfig.h"
 #include "SidecarTestSupport.h"
@@ -245,4 +247,35 @@ TEST(SidecarInstructionsConfig, ShippedInstructionTextsAreFound)
                                                    QStringLiteral(QUELT_SOURCE_RESOURCES_DIR));
     EXPECT_TRUE(bundle.resource(QStringLiteral("DefaultInstructions"), QStringLiteral("md")).has_value());
     EXPECT_TRUE(Profile::developerInstructionsSource(bundle, std::nullopt).has_value());
+}
+
+TEST(SidecarInstructionsConfig, ConfigKeepsEveryCharacterOfThePaths)
+{
+    const QString paths[] = {
+        QString::fromUtf8("/home/\xF0\x9F\x98\x80 me/.config/queltcode/AGENTS.md"), // outside the BMP
+        QString::fromUtf8("/home/J\xC3\xA9r\xC3\xB4me/\xE6\x97\xA5\xE6\x9C\xAC/AGENTS.md"),
+        QStringLiteral("/home/a\"b\\c\td\x01" "e/AGENTS.md"),
+    };
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray bytes = Profile::opencodeConfigBytes({path});
+        EXPECT_FALSE(bytes.contains('?'));
+        const QJsonArray instructions = json::parse(bytes).toObject().value("instructions").toArray();
+        ASSERT_EQ(instructions.size(), 1);
+        EXPECT_EQ(instructions.at(0).toString(), path);
+    }
+
+    // Through a whole preparation, with the home folder itself holding the emoji.
+    QTemporaryDir root;
+    const QString home = root.filePath(QString::fromUtf8("\xF0\x9F\x90\xB1 home"));
+    QDir().mkpath(home);
+    ScopedEnv homeEnv("HOME", home.toUtf8());
+    const QString resources = root.filePath(QStringLiteral("Resources"));
+    QDir().mkpath(resources);
+    writeFile(resources + QStringLiteral("/DefaultInstructions.md"), "# Default\n");
+    Profile::prepare(std::nullopt, std::nullopt, std::nullopt, {}, false, SidecarBundle::at(root.path(), resources));
+    const QByteArray written = readFile(home + QStringLiteral("/.config/queltcode/opencode.json"));
+    const QString listed = json::parse(written).toObject().value("instructions").toArray().at(0).toString();
+    EXPECT_EQ(listed, home + QStringLiteral("/.config/queltcode/AGENTS.md"));
+    EXPECT_TRUE(QFile::exists(listed));
 }
