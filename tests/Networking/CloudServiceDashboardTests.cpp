@@ -111,7 +111,7 @@ TEST(CloudServiceDashboard, AnEarlyFailureWaitsForTheRequestsBeforeItAndAbortsTh
     EXPECT_GE(elapsed, healthDelayMs - 50);
     // The cabinet request was aborted: its connection closed although the cloud never answered.
     EXPECT_EQ(h.requestsTo("v1/cabinet/u1").size(), 1);
-    EXPECT_TRUE(h.cloud.waitForAllClosed(10'000));
+    EXPECT_TRUE(h.waitForRequestConnectionsClosed());
 }
 
 TEST(CloudServiceDashboard, CancellingTheLoadAbortsEveryRequest)
@@ -125,5 +125,5 @@ TEST(CloudServiceDashboard, CancellingTheLoadAbortsEveryRequest)
     token.cancel();
     ASSERT_TRUE(waitUntil([&] { return running->finished; }, 10'000));
     EXPECT_TRUE(isCancellation(running->error));
-    EXPECT_TRUE(h.cloud.waitForAllClosed(10'000));
+    EXPECT_TRUE(h.waitForRequestConnectionsClosed());
 }

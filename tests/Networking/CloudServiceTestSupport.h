@@ -164,6 +164,15 @@ struct Harness {
         cloud.respond("GET", "v1/cabinet/" + user, cabinetJson(userId));
     }
 
+    // Every connection that carried a request has closed (the cloud closes each after its answer,
+    // so one still open is a request the client left running). Connections the client opened
+    // without sending anything on them are not counted: Qt may open one for a queued request in
+    // the moment before that request is aborted, and keeps it idle in its pool.
+    bool waitForRequestConnectionsClosed(int timeoutMs = 10'000)
+    {
+        return waitUntil([this] { return cloud.closedConnections() >= cloud.requests().size(); }, timeoutMs);
+    }
+
     // The requests whose path (under the base) is `path`.
     QList<TestCloudServer::Request> requestsTo(const QByteArray& path) const
     {
