@@ -13,7 +13,7 @@
 // Members marked secret (passwords, provider keys, relay tokens, the magic link, anything holding
 // the cloud access token) print "<redacted>" in dumps, log lines and test failures.
 
-#include "AppFeatureBootstrapResult.h"
+#include "Models/Cloud/CloudServiceResults.h"
 #include "AppFeatureStateTypes.h"
 #include "FieldList.h"
 

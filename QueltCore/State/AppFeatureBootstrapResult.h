@@ -1,5 +1,0 @@
-#pragma once
-
-// What every completed sign-in returns; the cloud facade defines it.
-
-#include "Models/Cloud/CloudServiceResults.h"
