@@ -87,14 +87,14 @@ struct EngineWithSession {
 };
 
 // Every test leaves the network settled.
-class EngineTurnTest : public ::testing::Test {
+class RealEngineTurnTest : public ::testing::Test {
 protected:
     void TearDown() override { settleNetwork(); }
 };
 
 } // namespace
 
-TEST_F(EngineTurnTest, SessionsFilesAndStatusesAgainstTheRealEngine)
+TEST_F(RealEngineTurnTest, SessionsFilesAndStatusesAgainstTheRealEngine)
 {
     RealEngine engine;
     ASSERT_TRUE(engine.started()) << engine.failure().toStdString();
@@ -164,7 +164,7 @@ TEST_F(EngineTurnTest, SessionsFilesAndStatusesAgainstTheRealEngine)
                 }).isHttpError(404));
 }
 
-TEST_F(EngineTurnTest, WholeTurnStreamsThroughTheReaderAndMergerIntact)
+TEST_F(RealEngineTurnTest, WholeTurnStreamsThroughTheReaderAndMergerIntact)
 {
     TestModelServer model;
     const QStringList pieces = {QStringLiteral("Hel"), QStringLiteral("lo, "), QStringLiteral("wor"), QStringLiteral("ld "),
@@ -230,7 +230,7 @@ TEST_F(EngineTurnTest, WholeTurnStreamsThroughTheReaderAndMergerIntact)
     ASSERT_EQ(model.turnRequests().size(), 1);
 }
 
-TEST_F(EngineTurnTest, AbortEndsABusyTurn)
+TEST_F(RealEngineTurnTest, AbortEndsABusyTurn)
 {
     TestModelServer model;
     QStringList slow;
