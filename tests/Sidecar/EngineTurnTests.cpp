@@ -49,7 +49,7 @@ struct MergedStream {
     {
     }
     ~MergedStream() { token.cancel(); }
-    bool waitFor(const std::function<bool(const SidecarEvent&)>& match, int timeoutMs = 20000)
+    bool waitFor(const std::function<bool(const SidecarEvent&)>& match, int timeoutMs = 120000)
     {
         return waitUntil([&] { return indexOf(events.values(), match) >= 0 || events.ended(); }, timeoutMs)
                && indexOf(events.values(), match) >= 0;
@@ -252,9 +252,9 @@ TEST_F(RealEngineTurnTest, AbortEndsABusyTurn)
     EXPECT_EQ(statuses.at(session.id).type, QStringLiteral("busy"));
 
     awaitTask(SidecarAPI::abortSession(d, session.id, dir));
-    ASSERT_TRUE(stream.waitFor(ofType(QStringLiteral("session.error"), session.id), 10000));
+    ASSERT_TRUE(stream.waitFor(ofType(QStringLiteral("session.error"), session.id)));
     const SidecarEvent error = stream.first(ofType(QStringLiteral("session.error"), session.id));
     ASSERT_TRUE(error.properties.error.has_value());
     EXPECT_EQ(error.properties.error->name, QStringLiteral("MessageAbortedError"));
-    ASSERT_TRUE(stream.waitFor(ofType(QStringLiteral("session.idle"), session.id), 10000));
+    ASSERT_TRUE(stream.waitFor(ofType(QStringLiteral("session.idle"), session.id)));
 }

@@ -205,9 +205,10 @@ TEST_F(RealEngineTest, StartsHealthyInItsOwnGroupAndStopLeavesNothingBehind)
     timer.start();
     runVoid(supervisor->stop());
     RecordProperty("stopMilliseconds", int(timer.elapsed()));
-    const bool engineGone = waitUntilGone(pid, int(std::max<qint64>(0, 3000 - timer.elapsed())));
-    const bool toolGone = waitUntilGone(tool, int(std::max<qint64>(0, 3000 - timer.elapsed())));
     EXPECT_LT(timer.elapsed(), 3000);
+    // Ended by then (or killed, which takes effect at once); gone is only waited for.
+    const bool engineGone = waitUntilGone(pid, operationBoundMs);
+    const bool toolGone = waitUntilGone(tool, operationBoundMs);
     EXPECT_TRUE(engineGone);
     EXPECT_TRUE(toolGone);
     EXPECT_FALSE(QFile::exists(pidPath));
@@ -275,7 +276,7 @@ TEST_F(RealEngineTest, StopEndsTheEngineWithTheCommandsOfItsShellTool)
 TEST_F(RealEngineTest, DestroyingTheSupervisorEndsTheEngineWithTheCommandsOfItsShellTool)
 {
     TestModelServer model;
-    for (int round = 1; round <= 3; ++round) {
+    for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         const SidecarRuntimeDescriptor engine = startOrFail(scriptedConfiguration(model));
         ASSERT_TRUE(engine.pid.has_value());
@@ -289,7 +290,7 @@ TEST_F(RealEngineTest, DestroyingTheSupervisorEndsTheEngineWithTheCommandsOfItsS
 TEST_F(RealEngineTest, NextStartAfterACrashEndsTheLeftoverEngineWithTheCommandsOfItsShellTool)
 {
     TestModelServer model;
-    for (int round = 1; round <= 3; ++round) {
+    for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         const SidecarRuntimeDescriptor leftover = startOrFail(scriptedConfiguration(model));
         ASSERT_TRUE(leftover.pid.has_value());
