@@ -272,8 +272,10 @@ void SidecarSupervisor::killNow()
 {
     if (!m_engine)
         return;
-    ProcessTree tree(m_engine->pid, ownerMarker());
-    killTree(tree, m_engine->pid);
+    // A reaped engine's pid may already belong to another process.
+    const qint32 root = m_engine->isRunning() ? m_engine->pid : 0;
+    ProcessTree tree(root, ownerMarker());
+    killTree(tree, root);
 }
 
 QByteArray SidecarSupervisor::ownerMarker() const
@@ -490,10 +492,12 @@ QCoro::Task<> SidecarSupervisor::stopEngine()
         engine->stopReading();
         if (engine->isRunning() && runtime)
             co_await disposeEngine(*runtime);
-        // Also when the engine has died: the commands it started may still run.
+        // Also when the engine has died: the commands it started may still run. A reaped engine's
+        // pid may already belong to another process, so only the marker finds them then.
+        const qint32 root = engine->isRunning() ? engine->pid : 0;
         // A named local: GCC 12 destroys a temporary inside a co_await expression twice.
         std::function<bool()> running = [engine] { return engine->isRunning(); };
-        co_await terminateTree(engine->pid, running);
+        co_await terminateTree(root, running);
     }
     if (m_engine == engine)
         m_engine.reset();
@@ -534,13 +538,19 @@ QCoro::Task<> SidecarSupervisor::terminateTree(qint32 root, std::function<bool()
     signalEngine(root, SIGTERM);
     tree.signalNew(SIGTERM);
     // Counted polls, bounded by time as well, so that a busy machine's late timers do not stretch
-    // the stop past its budget.
+    // the stop past its budget. A poll looks at the known members only (a look at all processes
+    // costs far more); one more look at all catches a process forked meanwhile.
     QDeadlineTimer deadline(qint64(terminatePolls) * terminatePollMilliseconds);
-    for (int poll = 0; poll < terminatePolls && !deadline.hasExpired() && running(); ++poll) {
+    for (int poll = 0; poll < terminatePolls && !deadline.hasExpired(); ++poll) {
+        if (!running()) {
+            tree.collect();
+            if (tree.signalNew(SIGTERM) == 0 && !running())
+                co_return;
+        }
         co_await pause(std::min<qint64>(terminatePollMilliseconds, deadline.remainingTime()), CancellationToken(), nullptr);
-        tree.collect();
-        tree.signalNew(SIGTERM);
     }
+    if (!running())
+        tree.collect();
     if (running())
         killTree(tree, root);
 }

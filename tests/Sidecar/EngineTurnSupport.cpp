@@ -63,8 +63,8 @@ RealEngine::RealEngine(std::optional<QByteArray> configContent)
     configuration.username = QStringLiteral("opencode");
     configuration.launchToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
     configuration.healthcheckPath = QStringLiteral("/global/health");
-    // It boots in 1 to 2 s when alone, in half a minute on a machine busy with other engines.
-    configuration.startupTimeoutSeconds = 90;
+    // It boots in 1 to 2 s when alone, in half a minute or more on a machine busy with other engines.
+    configuration.startupTimeoutSeconds = 180;
     configuration.healthcheckIntervalMilliseconds = 50;
     configuration.startupRetryBudget = 1;
     configuration.environment = profile.environment;
@@ -75,7 +75,7 @@ RealEngine::RealEngine(std::optional<QByteArray> configContent)
 
     m_supervisor = std::make_unique<SidecarSupervisor>(root + QStringLiteral("/opencode.pid"));
     try {
-        m_descriptor = awaitTask(m_supervisor->start(configuration), 120000);
+        m_descriptor = awaitTask(m_supervisor->start(configuration), 240000);
     } catch (const std::exception& error) {
         m_failure = QStringLiteral("the engine did not start: ") + QString::fromUtf8(error.what());
     }

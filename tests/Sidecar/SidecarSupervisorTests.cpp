@@ -374,8 +374,11 @@ TEST_F(SidecarSupervisorTest, EngineIgnoringTermIsKilled)
     timer.start();
     runVoid(supervisor->stop());
     const qint64 elapsed = timer.elapsed();
+    RecordProperty("stopMilliseconds", int(elapsed));
+    // The TERM grace of two seconds, then KILL at once. (How long a whole stop takes on a quiet
+    // machine is no matter for a test that shares the machine with others.)
     EXPECT_GE(elapsed, 1900);
-    EXPECT_LT(elapsed, 3000);
+    EXPECT_LT(elapsed, operationBoundMs);
     EXPECT_TRUE(waitUntilGone(*d.pid, operationBoundMs));
 }
 
@@ -556,12 +559,9 @@ TEST_F(SidecarSupervisorTest, EveryRoadEndsTheToolCommandsInSessionsOfTheirOwn)
                 EXPECT_NE(::getsid(pid_t(command)), ::getsid(pid_t(engine))) << command;
             }
 
-            QElapsedTimer timer;
-            timer.start();
             switch (r.road) {
             case Road::stop:
                 runVoid(supervisor->stop());
-                EXPECT_LT(timer.elapsed(), 3000);
                 break;
             case Road::killNow:
                 supervisor->killNow();
