@@ -3,6 +3,7 @@
 #include "Models/SidecarBootstrapError.h"
 #include "Models/SidecarHealthResponse.h"
 #include "Networking/NetworkSession.h"
+#include "ProcessTree.h"
 #include "SidecarLaunchOutput.h"
 #include "Async/AsyncEvent.h"
 
@@ -118,13 +119,21 @@ QCoro::Task<> pause(qint64 ms, CancellationToken token, std::shared_ptr<SidecarL
     token.throwIfCancelled();
 }
 
-QDeadlineTimer deadlineAfter(double seconds)
+// The start-up deadline on the supervisor's clock; none: never.
+struct BootDeadline {
+    Clock clock;
+    std::optional<QDateTime> at;
+
+    bool hasExpired() const { return at && clock.now() >= *at; }
+};
+
+BootDeadline deadlineAfter(const Clock& clock, double seconds)
 {
     if (std::isnan(seconds) || seconds <= 0)
-        return QDeadlineTimer(0);
+        return BootDeadline{clock, clock.now()};
     if (seconds > 1e9)
-        return QDeadlineTimer(QDeadlineTimer::Forever);
-    return QDeadlineTimer(qint64(seconds * 1000.0));
+        return BootDeadline{clock, std::nullopt};
+    return BootDeadline{clock, clock.now().addMSecs(qint64(seconds * 1000.0))};
 }
 
 int requestTimeoutMilliseconds(double seconds)
@@ -233,19 +242,45 @@ void signalEngine(qint32 pid, int signal)
     ::kill(pid, signal);
 }
 
+// KILL to the engine's group and to every process of its tree.
+void killTree(ProcessTree& tree, qint32 root)
+{
+    tree.collect();
+    signalEngine(root, SIGKILL);
+    tree.signal(SIGKILL);
+    // A process forked between the look and the signal.
+    tree.collect();
+    tree.signal(SIGKILL);
+}
+
 } // namespace
 
-SidecarSupervisor::SidecarSupervisor(std::optional<QString> pidFilePath)
-    : m_pidFile(pidFilePath.value_or(SidecarPidFile::defaultPath()))
+SidecarSupervisor::SidecarSupervisor(std::optional<QString> pidFilePath, Clock clock)
+    : m_pidFile(pidFilePath.value_or(SidecarPidFile::defaultPath())), m_clock(std::move(clock))
 {
 }
 
 SidecarSupervisor::~SidecarSupervisor()
 {
-    if (m_engine && m_engine->isRunning()) {
-        signalEngine(m_engine->pid, SIGKILL);
+    if (m_engine) {
+        killNow();
         m_pidFile.remove();
     }
+}
+
+void SidecarSupervisor::killNow()
+{
+    if (!m_engine)
+        return;
+    // A reaped engine's pid may already belong to another process.
+    const qint32 root = m_engine->isRunning() ? m_engine->pid : 0;
+    ProcessTree tree(root, ownerMarker());
+    killTree(tree, root);
+}
+
+QByteArray SidecarSupervisor::ownerMarker() const
+{
+    return QByteArray(ownerVariable) + '=' + QFile::encodeName(QFileInfo(m_pidFile.path()).absoluteFilePath());
 }
 
 SidecarSupervisor& SidecarSupervisor::shared()
@@ -360,7 +395,10 @@ QCoro::Task<SidecarRuntimeDescriptor> SidecarSupervisor::boot(SidecarLaunchConfi
     process->setProgram(executableFor(configuration.executablePath));
     process->setArguments(configuration.bootArguments());
     process->setWorkingDirectory(configuration.workingDirectory);
-    process->setProcessEnvironment(engineEnvironment(configuration.environment));
+    QProcessEnvironment environment = engineEnvironment(configuration.environment);
+    const QByteArray marker = ownerMarker();
+    environment.insert(QString::fromLatin1(ownerVariable), QFile::decodeName(marker.mid(marker.indexOf('=') + 1)));
+    process->setProcessEnvironment(environment);
     process->setInputChannelMode(QProcess::ForwardedInputChannel);
     // The engine leads a process group of its own, so one signal reaches it and its helpers.
     process->setChildProcessModifier([] { ::setpgid(0, 0); });
@@ -386,7 +424,7 @@ QCoro::Task<SidecarRuntimeDescriptor> SidecarSupervisor::boot(SidecarLaunchConfi
     m_pidFile.record(engine->pid);
     m_engine = engine;
 
-    const QDeadlineTimer deadline = deadlineAfter(configuration.startupTimeoutSeconds);
+    const BootDeadline deadline = deadlineAfter(m_clock, configuration.startupTimeoutSeconds);
     while (!deadline.hasExpired()) {
         if (!engine->isRunning())
             throw SidecarBootstrapError::processExited(output->lastLine());
@@ -452,15 +490,14 @@ QCoro::Task<> SidecarSupervisor::stopEngine()
     const auto runtime = m_runtime;
     if (engine) {
         engine->stopReading();
-        if (engine->isRunning()) {
-            if (runtime)
-                co_await disposeEngine(*runtime);
-            signalEngine(engine->pid, SIGTERM);
-            for (int poll = 0; poll < terminatePolls && engine->isRunning(); ++poll)
-                co_await pause(terminatePollMilliseconds, CancellationToken(), nullptr);
-            if (engine->isRunning())
-                signalEngine(engine->pid, SIGKILL);
-        }
+        if (engine->isRunning() && runtime)
+            co_await disposeEngine(*runtime);
+        // Also when the engine has died: the commands it started may still run. A reaped engine's
+        // pid may already belong to another process, so only the marker finds them then.
+        const qint32 root = engine->isRunning() ? engine->pid : 0;
+        // A named local: GCC 12 destroys a temporary inside a co_await expression twice.
+        std::function<bool()> running = [engine] { return engine->isRunning(); };
+        co_await terminateTree(root, running);
     }
     if (m_engine == engine)
         m_engine.reset();
@@ -473,24 +510,47 @@ QCoro::Task<> SidecarSupervisor::stopEngine()
 
 QCoro::Task<> SidecarSupervisor::stopRecordedProcess(QString expectedExecutablePath)
 {
+    // The recorded engine only when it still runs the expected executable; the processes an
+    // earlier engine of this pid file started (its marker proves them ours) in any case, since a
+    // crash leaves its tools' commands running, perhaps past the engine itself.
+    qint32 root = 0;
     const auto pid = m_pidFile.recordedProcessID();
-    if (!pid)
-        co_return;
-    if (*pid == ::getpid()) {
-        m_pidFile.remove();
-        co_return;
+    if (pid && *pid != ::getpid()) {
+        const auto path = SidecarPidFile::processPath(*pid);
+        // The kernel reports the resolved path: compare it with the resolved expected path, so a
+        // link or a relative spelling of the same engine still matches, and nothing else does.
+        if (path && canonicalOrSelf(*path) == canonicalOrSelf(executableFor(expectedExecutablePath)))
+            root = *pid;
     }
-    const auto path = SidecarPidFile::processPath(*pid);
-    // The kernel reports the resolved path: compare it with the resolved expected path, so a
-    // link or a relative spelling of the same engine still matches, and nothing else does.
-    if (!path || canonicalOrSelf(*path) != canonicalOrSelf(executableFor(expectedExecutablePath))) {
+    std::function<bool()> running = [root] { return root >= 2 && SidecarPidFile::isAlive(root); };
+    co_await terminateTree(root, running);
+    if (pid)
         m_pidFile.remove();
+}
+
+QCoro::Task<> SidecarSupervisor::terminateTree(qint32 root, std::function<bool()> rootRunning)
+{
+    ProcessTree tree(root, ownerMarker());
+    tree.collect();
+    const auto running = [&] { return rootRunning() || !tree.allGone(); };
+    if (!running())
         co_return;
+    signalEngine(root, SIGTERM);
+    tree.signalNew(SIGTERM);
+    // Counted polls, bounded by time as well, so that a busy machine's late timers do not stretch
+    // the stop past its budget. A poll looks at the known members only (a look at all processes
+    // costs far more); one more look at all catches a process forked meanwhile.
+    QDeadlineTimer deadline(qint64(terminatePolls) * terminatePollMilliseconds);
+    for (int poll = 0; poll < terminatePolls && !deadline.hasExpired(); ++poll) {
+        if (!running()) {
+            tree.collect();
+            if (tree.signalNew(SIGTERM) == 0 && !running())
+                co_return;
+        }
+        co_await pause(std::min<qint64>(terminatePollMilliseconds, deadline.remainingTime()), CancellationToken(), nullptr);
     }
-    signalEngine(*pid, SIGTERM);
-    for (int poll = 0; poll < terminatePolls && SidecarPidFile::isAlive(*pid); ++poll)
-        co_await pause(terminatePollMilliseconds, CancellationToken(), nullptr);
-    if (SidecarPidFile::isAlive(*pid))
-        signalEngine(*pid, SIGKILL);
-    m_pidFile.remove();
+    if (!running())
+        tree.collect();
+    if (running())
+        killTree(tree, root);
 }

@@ -4,9 +4,11 @@
 #include "Models/SidecarRuntimeDescriptor.h"
 #include "SidecarPidFile.h"
 #include "Async/CancellationToken.h"
+#include "Async/Clock.h"
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,19 +23,26 @@
 // - a start while a stop is under way waits for the stop first;
 // - a stop during a boot stops that engine, and the interrupted start gives up instead of retrying;
 // - a stop while another stop is under way waits for it.
+//
+// Every way an engine ends (stop, a failed or cancelled start, killNow(), the destructor, the next
+// start after a crash) ends its whole process tree: the commands its tools run in sessions of their
+// own included. The engine's environment carries `ownerVariable`=<pid-file path>, which those
+// commands inherit, so they are found even once the engine is gone (see ProcessTree).
 class SidecarSupervisor {
 public:
-    // The terminate sequence: TERM to the group and the engine, up to `terminatePolls` waits of
-    // `terminatePollMilliseconds`, then KILL. The engine is first asked to dispose of its instances
-    // (which ends the commands its tools started in sessions of their own), for at most
-    // `disposeTimeoutMilliseconds`, so that a whole stop stays under three seconds.
+    // The terminate sequence: TERM to the engine's group and to every process of its tree, polls
+    // every `terminatePollMilliseconds` for up to `terminatePolls` of them, then KILL to what is
+    // left. The engine is first asked to dispose of its instances (which ends its tools' commands
+    // gracefully), for at most `disposeTimeoutMilliseconds`, so that a whole stop stays under
+    // three seconds.
     static constexpr int terminatePolls = 20;
     static constexpr int terminatePollMilliseconds = 100;
     static constexpr int disposeTimeoutMilliseconds = 500;
+    static constexpr const char* ownerVariable = "QUELT_SIDECAR_OWNER";
 
-    // No path: the default pid-file location.
-    explicit SidecarSupervisor(std::optional<QString> pidFilePath = std::nullopt);
-    // Kills an engine still held, so that no engine outlives its supervisor unsupervised.
+    // No path: the default pid-file location. `clock` measures the start-up deadline.
+    explicit SidecarSupervisor(std::optional<QString> pidFilePath = std::nullopt, Clock clock = Clock::live());
+    // Kills an engine still held, with its tree, so that nothing outlives the supervisor.
     ~SidecarSupervisor();
     SidecarSupervisor(const SidecarSupervisor&) = delete;
     SidecarSupervisor& operator=(const SidecarSupervisor&) = delete;
@@ -53,6 +62,13 @@ public:
     // Stops whatever engine this run holds, forgets it and deletes the pid file. Never throws.
     QCoro::Task<> stop();
 
+    // Sends KILL at once to the held engine and every process of its tree, without waiting: for a
+    // quit whose stop() outlasted its budget. The supervisor still holds the engine afterwards.
+    void killNow();
+
+    // "<ownerVariable>=<pid-file path>", as it stands in the environment of the engine's processes.
+    QByteArray ownerMarker() const;
+
     const SidecarPidFile& pidFile() const { return m_pidFile; }
 
 private:
@@ -65,9 +81,11 @@ private:
                                                quint64 generation);
     QCoro::Task<> stopEngine();
     QCoro::Task<> stopRecordedProcess(QString expectedExecutablePath);
+    QCoro::Task<> terminateTree(qint32 root, std::function<bool()> rootRunning);
     bool holdsRunningEngine() const;
 
     SidecarPidFile m_pidFile;
+    Clock m_clock;
     std::shared_ptr<Engine> m_engine;
     std::optional<SidecarRuntimeDescriptor> m_runtime;
     std::shared_ptr<Pending> m_starting;

@@ -54,7 +54,7 @@ std::shared_ptr<Outcome<T>> start(QCoro::Task<T> task, QPointer<QEventLoop> loop
 }
 
 template <class T>
-Outcome<T> run(QCoro::Task<T> task, int timeoutMs = 10'000)
+Outcome<T> run(QCoro::Task<T> task, int timeoutMs = 60'000)
 {
     QEventLoop loop;
     auto outcome = start(std::move(task), QPointer<QEventLoop>(&loop));
@@ -70,7 +70,7 @@ Outcome<T> run(QCoro::Task<T> task, int timeoutMs = 10'000)
 
 // The task's value; its exception is rethrown, a time-out is a runtime_error.
 template <class T>
-T await(QCoro::Task<T> task, int timeoutMs = 10'000)
+T await(QCoro::Task<T> task, int timeoutMs = 60'000)
 {
     Outcome<T> outcome = run(std::move(task), timeoutMs);
     if (!outcome.finished)
@@ -83,7 +83,7 @@ T await(QCoro::Task<T> task, int timeoutMs = 10'000)
 
 // The exception of type E the task failed with; empty when it succeeded or failed otherwise.
 template <class E, class T>
-std::optional<E> failure(QCoro::Task<T> task, int timeoutMs = 10'000)
+std::optional<E> failure(QCoro::Task<T> task, int timeoutMs = 60'000)
 {
     Outcome<T> outcome = run(std::move(task), timeoutMs);
     if (!outcome.error)

@@ -302,7 +302,7 @@ TEST_F(CrashReporterTest, FlushIsBoundedAndKeepsUnsentEventsForTheNextStart)
     configure();
     ASSERT_TRUE(server.waitForRequests(1));
     EXPECT_EQ(event(0)["message"].toObject()["formatted"].toString(), QStringLiteral("waiting"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return spooled().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spooled().isEmpty(); }, 60000));
 }
 
 TEST_F(CrashReporterTest, AnUnreachableOrBusyEndpointSpoolsTheEventAndARefusalDropsIt)
@@ -328,5 +328,5 @@ TEST_F(CrashReporterTest, AnUnreachableOrBusyEndpointSpoolsTheEventAndARefusalDr
     CrashReporter::captureMessage("refused", "test");
     ASSERT_TRUE(server.waitForRequests(2));
     client().flush(5000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return spooled().size() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spooled().size() == 1; }, 60000));
 }

@@ -63,7 +63,8 @@ RealEngine::RealEngine(std::optional<QByteArray> configContent)
     configuration.username = QStringLiteral("opencode");
     configuration.launchToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
     configuration.healthcheckPath = QStringLiteral("/global/health");
-    configuration.startupTimeoutSeconds = 20;
+    // It boots in 1 to 2 s when alone, in half a minute or more on a machine busy with other engines.
+    configuration.startupTimeoutSeconds = 180;
     configuration.healthcheckIntervalMilliseconds = 50;
     configuration.startupRetryBudget = 1;
     configuration.environment = profile.environment;
@@ -74,7 +75,7 @@ RealEngine::RealEngine(std::optional<QByteArray> configContent)
 
     m_supervisor = std::make_unique<SidecarSupervisor>(root + QStringLiteral("/opencode.pid"));
     try {
-        m_descriptor = awaitTask(m_supervisor->start(configuration), 30000);
+        m_descriptor = awaitTask(m_supervisor->start(configuration), 240000);
     } catch (const std::exception& error) {
         m_failure = QStringLiteral("the engine did not start: ") + QString::fromUtf8(error.what());
     }
@@ -84,7 +85,7 @@ RealEngine::~RealEngine()
 {
     if (m_supervisor) {
         try {
-            awaitTask(m_supervisor->stop(), 10000);
+            awaitTask(m_supervisor->stop(), 60000);
         } catch (...) {
         }
     }

@@ -49,7 +49,7 @@ struct MergedStream {
     {
     }
     ~MergedStream() { token.cancel(); }
-    bool waitFor(const std::function<bool(const SidecarEvent&)>& match, int timeoutMs = 20000)
+    bool waitFor(const std::function<bool(const SidecarEvent&)>& match, int timeoutMs = 120000)
     {
         return waitUntil([&] { return indexOf(events.values(), match) >= 0 || events.ended(); }, timeoutMs)
                && indexOf(events.values(), match) >= 0;
@@ -87,14 +87,14 @@ struct EngineWithSession {
 };
 
 // Every test leaves the network settled.
-class EngineTurnTest : public ::testing::Test {
+class RealEngineTurnTest : public ::testing::Test {
 protected:
     void TearDown() override { settleNetwork(); }
 };
 
 } // namespace
 
-TEST_F(EngineTurnTest, SessionsFilesAndStatusesAgainstTheRealEngine)
+TEST_F(RealEngineTurnTest, SessionsFilesAndStatusesAgainstTheRealEngine)
 {
     RealEngine engine;
     ASSERT_TRUE(engine.started()) << engine.failure().toStdString();
@@ -164,7 +164,7 @@ TEST_F(EngineTurnTest, SessionsFilesAndStatusesAgainstTheRealEngine)
                 }).isHttpError(404));
 }
 
-TEST_F(EngineTurnTest, WholeTurnStreamsThroughTheReaderAndMergerIntact)
+TEST_F(RealEngineTurnTest, WholeTurnStreamsThroughTheReaderAndMergerIntact)
 {
     TestModelServer model;
     const QStringList pieces = {QStringLiteral("Hel"), QStringLiteral("lo, "), QStringLiteral("wor"), QStringLiteral("ld "),
@@ -230,7 +230,7 @@ TEST_F(EngineTurnTest, WholeTurnStreamsThroughTheReaderAndMergerIntact)
     ASSERT_EQ(model.turnRequests().size(), 1);
 }
 
-TEST_F(EngineTurnTest, AbortEndsABusyTurn)
+TEST_F(RealEngineTurnTest, AbortEndsABusyTurn)
 {
     TestModelServer model;
     QStringList slow;
@@ -252,9 +252,9 @@ TEST_F(EngineTurnTest, AbortEndsABusyTurn)
     EXPECT_EQ(statuses.at(session.id).type, QStringLiteral("busy"));
 
     awaitTask(SidecarAPI::abortSession(d, session.id, dir));
-    ASSERT_TRUE(stream.waitFor(ofType(QStringLiteral("session.error"), session.id), 10000));
+    ASSERT_TRUE(stream.waitFor(ofType(QStringLiteral("session.error"), session.id)));
     const SidecarEvent error = stream.first(ofType(QStringLiteral("session.error"), session.id));
     ASSERT_TRUE(error.properties.error.has_value());
     EXPECT_EQ(error.properties.error->name, QStringLiteral("MessageAbortedError"));
-    ASSERT_TRUE(stream.waitFor(ofType(QStringLiteral("session.idle"), session.id), 10000));
+    ASSERT_TRUE(stream.waitFor(ofType(QStringLiteral("session.idle"), session.id)));
 }

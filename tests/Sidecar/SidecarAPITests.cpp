@@ -314,7 +314,7 @@ TEST_F(SidecarAPITest, TransportFailureAndCancellation)
     auto task = SidecarAPI::createSession(engine.descriptor(), projectDir, token);
     ASSERT_TRUE(engine.waitForRequests(1));
     token.cancel();
-    EXPECT_THROW(awaitTask(std::move(task), 1000), CancellationError);
+    EXPECT_THROW(awaitTask(std::move(task), 30000), CancellationError);
     EXPECT_TRUE(engine.http().waitForAllClosed());
 }
 

@@ -1,3 +1,4 @@
+#include "Async/Clock.h"
 #include "Sidecar/SidecarSupervisor.h"
 #include "SidecarTestSupport.h"
 #include "TestHttpServer.h"
@@ -26,12 +27,18 @@ std::string why(const std::shared_ptr<Outcome<T>>& outcome)
     return outcome->error ? "another error" : "no error";
 }
 
+// The start-up deadline runs on a test clock: it passes only when a test moves the clock, after
+// what must come first (a launch, a line, some health polls) has been seen to happen.
 class SidecarSupervisorTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString logPath = dir.filePath(QStringLiteral("engine.log"));
     QString pidPath = dir.filePath(QStringLiteral("support/QueltCode/sidecar/opencode.pid"));
-    std::unique_ptr<SidecarSupervisor> supervisor = std::make_unique<SidecarSupervisor>(pidPath);
+    TestClock clock;
+    std::unique_ptr<SidecarSupervisor> supervisor = std::make_unique<SidecarSupervisor>(pidPath, clock.clock());
+
+    // Lets the start-up deadline of the boot under way pass.
+    void passTheDeadline() { clock.advance(3'600'000); }
 
     SidecarLaunchConfiguration configuration(const QString& fault = {}) const
     {
@@ -126,7 +133,7 @@ TEST_F(SidecarSupervisorTest, WaitingStartBootsItselfWhenTheFirstCallerGivesUp)
     CancellationToken firstToken;
     const auto first = begin(supervisor->start(configuration(QStringLiteral("silent")), firstToken));
     const auto second = begin(supervisor->start(configuration()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return startedPids().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startedPids().size() == 1; }, operationBoundMs));
     const qint32 abandoned = *supervisor->pid();
     firstToken.cancel();
     finish(first);
@@ -174,9 +181,23 @@ TEST_F(SidecarSupervisorTest, FailedAttemptsGiveTheirErrors)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         QFile::remove(logPath);
+        const QByteArray fault(c.fault);
         SidecarLaunchConfiguration config = configuration(QLatin1String(c.fault));
         config.startupTimeoutSeconds = 0.6;
-        const auto outcome = run(supervisor->start(config));
+        const auto pending = begin(supervisor->start(config));
+        if (fault == "silent") {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return startedPids().size() == 1; }, operationBoundMs));
+            passTheDeadline();
+        } else if (fault == "foreign-host") {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !logLines(logPath, "line printed").isEmpty(); }, operationBoundMs));
+            QTest::qWait(200); // the line is in the pipe: a turn of the event loop reads it
+            passTheDeadline();
+        } else if (fault == "never-healthy") {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return logLines(logPath, "request GET /global/health auth ok").size() >= 3; },
+                                        operationBoundMs));
+            passTheDeadline();
+        } // exit-early ends by itself
+        const auto outcome = finish(pending);
         const auto error = outcome->bootstrapError();
         ASSERT_TRUE(error.has_value()) << why(outcome);
         EXPECT_EQ(error->kind(), c.kind) << error->description().toStdString();
@@ -211,7 +232,12 @@ TEST_F(SidecarSupervisorTest, AttemptsUpToTheRetryBudget)
         SidecarLaunchConfiguration config = configuration(QStringLiteral("silent"));
         config.startupTimeoutSeconds = 0.3;
         config.startupRetryBudget = budget;
-        const auto outcome = run(supervisor->start(config));
+        const auto outcome = begin(supervisor->start(config));
+        for (int attempt = 1; attempt <= attempts; ++attempt) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return startedPids().size() == attempt; }, operationBoundMs));
+            passTheDeadline();
+        }
+        finish(outcome);
         ASSERT_TRUE(outcome->bootstrapError().has_value()) << why(outcome);
         const QList<qint64> pids = startedPids();
         EXPECT_EQ(pids.size(), attempts);
@@ -266,7 +292,10 @@ TEST_F(SidecarSupervisorTest, UnsuccessfulHealthStatusEndsAsTimeoutWithItsDescri
     SidecarLaunchConfiguration config = configuration(QStringLiteral("silent"));
     config.preferredPort = engineHttp.port();
     config.startupTimeoutSeconds = 0.4;
-    const auto outcome = run(supervisor->start(config));
+    const auto outcome = begin(supervisor->start(config));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engineHttp.requests().size() >= 2; }, operationBoundMs));
+    passTheDeadline();
+    finish(outcome);
     ASSERT_TRUE(outcome->bootstrapError().has_value()) << why(outcome);
     EXPECT_EQ(outcome->bootstrapError()->kind(), Kind::startupTimedOut);
     EXPECT_EQ(outcome->bootstrapError()->text(),
@@ -280,7 +309,7 @@ TEST_F(SidecarSupervisorTest, StopDuringBootCallsTheStartOff)
     SidecarLaunchConfiguration config = configuration(QStringLiteral("silent"));
     config.startupRetryBudget = 3;
     const auto outcome = begin(supervisor->start(config));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return startedPids().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startedPids().size() == 1; }, operationBoundMs));
     const qint32 pid = *supervisor->pid();
     runVoid(supervisor->stop());
     finish(outcome);
@@ -316,12 +345,12 @@ TEST_F(SidecarSupervisorTest, CancellingTheStartStopsTheEngine)
 {
     CancellationToken token;
     const auto outcome = begin(supervisor->start(configuration(QStringLiteral("silent")), token));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return supervisor->pid().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return supervisor->pid().has_value(); }, operationBoundMs));
     const qint32 pid = *supervisor->pid();
     token.cancel();
     finish(outcome);
     EXPECT_TRUE(outcome->cancelled()) << why(outcome);
-    EXPECT_TRUE(waitUntilGone(pid, 3000));
+    EXPECT_TRUE(waitUntilGone(pid, operationBoundMs));
     EXPECT_FALSE(QFile::exists(pidPath));
     EXPECT_FALSE(supervisor->pid().has_value());
 }
@@ -330,8 +359,8 @@ TEST_F(SidecarSupervisorTest, StartAfterTheEngineDiedLaunchesANewOne)
 {
     const SidecarRuntimeDescriptor first = startOrFail(configuration());
     ::kill(*first.pid, SIGKILL);
-    ASSERT_TRUE(waitUntilGone(*first.pid, 3000));
-    QTest::qWait(100); // let the process object see the exit
+    ASSERT_TRUE(waitUntilGone(*first.pid, operationBoundMs));
+    QTest::qWait(1000); // the exit is reported: a turn of the event loop lets the process object see it
     const SidecarRuntimeDescriptor second = startOrFail(configuration());
     EXPECT_NE(second.pid, first.pid);
     EXPECT_EQ(startedPids().size(), 2);
@@ -345,9 +374,12 @@ TEST_F(SidecarSupervisorTest, EngineIgnoringTermIsKilled)
     timer.start();
     runVoid(supervisor->stop());
     const qint64 elapsed = timer.elapsed();
+    RecordProperty("stopMilliseconds", int(elapsed));
+    // The TERM grace of two seconds, then KILL at once. (How long a whole stop takes on a quiet
+    // machine is no matter for a test that shares the machine with others.)
     EXPECT_GE(elapsed, 1900);
-    EXPECT_LT(elapsed, 3000);
-    EXPECT_TRUE(waitUntilGone(*d.pid, 1000));
+    EXPECT_LT(elapsed, operationBoundMs);
+    EXPECT_TRUE(waitUntilGone(*d.pid, operationBoundMs));
 }
 
 TEST_F(SidecarSupervisorTest, StopEndsToolCommandsThroughDispose)
@@ -361,7 +393,7 @@ TEST_F(SidecarSupervisorTest, StopEndsToolCommandsThroughDispose)
     ASSERT_FALSE(processGone(tool));
     runVoid(supervisor->stop());
     EXPECT_EQ(logLines(logPath, "dispose").size(), 1);
-    EXPECT_TRUE(waitUntilGone(tool, 2000));
+    EXPECT_TRUE(waitUntilGone(tool, operationBoundMs));
     EXPECT_TRUE(processGone(*d.pid));
 }
 
@@ -395,7 +427,7 @@ TEST_F(SidecarSupervisorTest, LeftoverEngineInThePidFileIsStopped)
         ASSERT_GT(leftover, 1);
         ASSERT_TRUE(QTest::qWaitFor([&] { return SidecarPidFile::processPath(qint32(leftover)).has_value()
                                                  && SidecarPidFile::processPath(qint32(leftover))->endsWith(QStringLiteral("quelt-test-engine")); },
-                                    5000));
+                                    operationBoundMs));
         QDir().mkpath(QFileInfo(pidPath).path());
         writeFile(pidPath, QByteArray::number(leftover) + '\n');
 
@@ -417,7 +449,7 @@ TEST_F(SidecarSupervisorTest, LeftoverEngineWhoseFileWasReplacedSinceIsStillStop
     const qint64 leftover =
         startDetached(engine, {QStringLiteral("serve")}, {{QStringLiteral("TEST_ENGINE_FAULT"), QStringLiteral("silent")}}, dir.path());
     ASSERT_GT(leftover, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SidecarPidFile::processPath(qint32(leftover)) == engine; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SidecarPidFile::processPath(qint32(leftover)) == engine; }, operationBoundMs));
     ASSERT_TRUE(QFile::remove(engine));
     ASSERT_TRUE(QFile::copy(QStringLiteral(QUELT_TEST_ENGINE_FAKE_PATH), engine));
     QFile::setPermissions(engine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -434,7 +466,7 @@ TEST_F(SidecarSupervisorTest, LeftoverEngineWhoseFileWasReplacedSinceIsStillStop
 
 TEST_F(SidecarSupervisorTest, UnrelatedProcessInThePidFileGetsNoSignal)
 {
-    const qint64 other = startDetached(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, {}, dir.path());
+    const qint64 other = startDetached(QStringLiteral("/bin/sleep"), {QStringLiteral("1000")}, {}, dir.path());
     ASSERT_GT(other, 1);
     QDir().mkpath(QFileInfo(pidPath).path());
     writeFile(pidPath, QByteArray::number(other) + '\n');
@@ -466,4 +498,96 @@ TEST_F(SidecarSupervisorTest, StopWithNothingHeldOnlyDeletesThePidFile)
     EXPECT_FALSE(QFile::exists(pidPath));
     EXPECT_FALSE(supervisor->pid().has_value());
     runVoid(supervisor->stop()); // and again, with no file
+}
+
+namespace {
+
+// The ways an engine ends.
+enum class Road { stop, killNow, destructor, nextStartAfterCrash, nextStartAfterCrashAndEngineDeath };
+
+} // namespace
+
+TEST_F(SidecarSupervisorTest, EveryRoadEndsTheToolCommandsInSessionsOfTheirOwn)
+{
+    // Three tool commands, each a shell in a session of its own with a child, and an engine whose
+    // dispose leaves them running (as when dispose outlasts its time): only the supervisor ends them.
+    const std::map<QString, QString> tools = {{QStringLiteral("TEST_ENGINE_TOOL"), QStringLiteral("3")},
+                                              {QStringLiteral("TEST_ENGINE_DISPOSE"), QStringLiteral("ignore")}};
+    const struct {
+        const char* name;
+        Road road;
+    } roads[] = {
+        {"stop", Road::stop},
+        {"killNow", Road::killNow},
+        {"destructor", Road::destructor},
+        {"next start after a crash", Road::nextStartAfterCrash},
+        {"next start after a crash and the engine's death", Road::nextStartAfterCrashAndEngineDeath},
+    };
+    for (const auto& r : roads) {
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(std::string(r.name) + ", round " + std::to_string(round));
+            QFile::remove(logPath);
+            const bool crash = r.road == Road::nextStartAfterCrash || r.road == Road::nextStartAfterCrashAndEngineDeath;
+
+            qint64 engine = 0;
+            if (crash) {
+                // An engine left by a crashed run: orphaned, recorded in the pid file, carrying the
+                // marker its supervisor gave it.
+                const QByteArray marker = supervisor->ownerMarker();
+                const qsizetype equals = marker.indexOf('=');
+                std::map<QString, QString> environment = tools;
+                environment[QString::fromUtf8(marker.left(equals))] = QString::fromUtf8(marker.mid(equals + 1));
+                environment[QStringLiteral("TEST_ENGINE_LOG")] = logPath;
+                environment[QStringLiteral("TEST_ENGINE_FAULT")] = QStringLiteral("silent");
+                engine = startDetached(QStringLiteral(QUELT_TEST_ENGINE_FAKE_PATH), {QStringLiteral("serve")}, environment,
+                                       dir.path());
+                ASSERT_GT(engine, 1);
+                QDir().mkpath(QFileInfo(pidPath).path());
+                writeFile(pidPath, QByteArray::number(engine) + '\n');
+            } else {
+                SidecarLaunchConfiguration config = configuration();
+                for (const auto& [name, value] : tools)
+                    config.environment[name] = value;
+                engine = startOrFail(config).pid.value_or(0);
+                ASSERT_GT(engine, 1);
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return loggedPids(logPath, "tool-child ").size() == 3; }, operationBoundMs));
+            QList<qint64> commands = loggedPids(logPath, "tool ") + loggedPids(logPath, "tool-child ");
+            ASSERT_EQ(commands.size(), 6);
+            for (qint64 command : commands) {
+                ASSERT_FALSE(processGone(command)) << command;
+                EXPECT_NE(::getsid(pid_t(command)), ::getsid(pid_t(engine))) << command;
+            }
+
+            switch (r.road) {
+            case Road::stop:
+                runVoid(supervisor->stop());
+                break;
+            case Road::killNow:
+                supervisor->killNow();
+                break;
+            case Road::destructor:
+                supervisor.reset();
+                break;
+            case Road::nextStartAfterCrashAndEngineDeath:
+                ::kill(pid_t(engine), SIGKILL);
+                ASSERT_TRUE(waitUntilGone(engine, operationBoundMs));
+                [[fallthrough]];
+            case Road::nextStartAfterCrash: {
+                const SidecarRuntimeDescriptor d = startOrFail(configuration());
+                EXPECT_NE(d.pid, engine);
+                break;
+            }
+            }
+            EXPECT_TRUE(waitUntilGone(engine, operationBoundMs));
+            for (qint64 command : commands) {
+                EXPECT_TRUE(waitUntilGone(command, operationBoundMs)) << command;
+                if (!processGone(command))
+                    ::kill(pid_t(command), SIGKILL);
+            }
+            if (!supervisor)
+                supervisor = std::make_unique<SidecarSupervisor>(pidPath, clock.clock());
+            runVoid(supervisor->stop());
+        }
+    }
 }

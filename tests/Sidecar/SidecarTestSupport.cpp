@@ -46,7 +46,7 @@ SidecarLaunchConfiguration testEngineConfiguration(const QString& workingDirecto
     configuration.username = QStringLiteral("queltcode");
     configuration.launchToken = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     configuration.healthcheckPath = QStringLiteral("/global/health");
-    configuration.startupTimeoutSeconds = 5;
+    configuration.startupTimeoutSeconds = 60;
     configuration.healthcheckIntervalMilliseconds = 25;
     configuration.startupRetryBudget = 1;
     configuration.environment = {
@@ -66,6 +66,14 @@ QList<QByteArray> logLines(const QString& logPath, const QByteArray& prefix)
         if (line.startsWith(prefix))
             out << line;
     return out;
+}
+
+QList<qint64> loggedPids(const QString& logPath, const QByteArray& prefix)
+{
+    QList<qint64> pids;
+    for (const QByteArray& line : logLines(logPath, prefix))
+        pids << line.mid(prefix.size()).trimmed().toLongLong();
+    return pids;
 }
 
 qint64 startDetached(const QString& program, const QStringList& arguments, const std::map<QString, QString>& environment,

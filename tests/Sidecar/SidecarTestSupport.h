@@ -63,9 +63,13 @@ std::shared_ptr<Outcome<T>> begin(QCoro::Task<T> task)
     return outcome;
 }
 
+// Bounds of the waits for an operation: far beyond what a loaded machine needs, only reached when
+// the operation hangs.
+constexpr int operationBoundMs = 120000;
+
 // Runs the event loop until the task has ended (bounded); fails the test if it has not.
 template <class T>
-std::shared_ptr<Outcome<T>> finish(std::shared_ptr<Outcome<T>> outcome, int timeoutMs = 15000)
+std::shared_ptr<Outcome<T>> finish(std::shared_ptr<Outcome<T>> outcome, int timeoutMs = operationBoundMs)
 {
     const bool done = QTest::qWaitFor([&] { return outcome->done; }, timeoutMs);
     EXPECT_TRUE(done) << "the operation did not end within " << timeoutMs << " ms";
@@ -73,12 +77,12 @@ std::shared_ptr<Outcome<T>> finish(std::shared_ptr<Outcome<T>> outcome, int time
 }
 
 template <class T>
-std::shared_ptr<Outcome<T>> run(QCoro::Task<T> task, int timeoutMs = 15000)
+std::shared_ptr<Outcome<T>> run(QCoro::Task<T> task, int timeoutMs = operationBoundMs)
 {
     return finish(begin(std::move(task)), timeoutMs);
 }
 
-inline void runVoid(QCoro::Task<> task, int timeoutMs = 15000)
+inline void runVoid(QCoro::Task<> task, int timeoutMs = operationBoundMs)
 {
     auto done = std::make_shared<bool>(false);
     auto wrapper = [](QCoro::Task<> inner, std::shared_ptr<bool> flag) -> QCoro::Task<> {
@@ -124,14 +128,17 @@ bool waitUntilGone(qint64 pid, int timeoutMs);
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
 
-// A launch configuration for the test engine (tests/testengine) with short waits: one attempt,
-// a 5-second deadline, 25 ms between polls. `fault` goes to TEST_ENGINE_FAULT; the engine logs
+// A launch configuration for the test engine (tests/testengine): one attempt, a 60-second
+// deadline (the engine, built with sanitizers, may take seconds to start on a busy machine), 25 ms
+// between polls. `fault` goes to TEST_ENGINE_FAULT; the engine logs
 // its events to `logPath`.
 SidecarLaunchConfiguration testEngineConfiguration(const QString& workingDirectory, const QString& logPath,
                                                    const QString& fault = {});
 
 // Lines of the test engine's log that begin with `prefix`.
 QList<QByteArray> logLines(const QString& logPath, const QByteArray& prefix);
+// The numbers after `prefix` in those lines ("tool 123" → 123).
+QList<qint64> loggedPids(const QString& logPath, const QByteArray& prefix);
 
 // Starts a program outside this process's children (so only its pid links it to us), with the
 // given variables laid over this environment. Returns its pid, or 0.

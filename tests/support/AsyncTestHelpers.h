@@ -16,7 +16,7 @@
 #include <type_traits>
 
 // Runs the event loop until `done()` holds; false after `timeoutMs`.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -52,7 +52,7 @@ inline void settleNetwork(int timeoutMs = 3000)
 // Runs `task` to its end on the event loop and gives its result or rethrows its error; throws
 // std::runtime_error("timed out") when it does not end within `timeoutMs`.
 template <class T>
-T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
+T awaitTask(QCoro::Task<T> task, int timeoutMs = 60000)
 {
     struct Outcome {
         bool done = false;

@@ -47,12 +47,12 @@ public:
         }
     }
 
-    bool waitForCount(std::size_t count, int timeoutMs = 5000) const
+    bool waitForCount(std::size_t count, int timeoutMs = 60000) const
     {
         return waitUntil([this, count] { return d->values.size() >= count || d->ended; }, timeoutMs)
                && d->values.size() >= count;
     }
-    bool waitForEnd(int timeoutMs = 5000) const
+    bool waitForEnd(int timeoutMs = 60000) const
     {
         return waitUntil([this] { return d->ended; }, timeoutMs);
     }

@@ -12,11 +12,15 @@
 //                       exit-early      prints one line to standard error and exits with status 3
 //                       ignore-term     ignores SIGTERM
 //   TEST_ENGINE_STREAM  stderr          prints the listening line on standard error
-//   TEST_ENGINE_TOOL    1               starts a "tool command" (sleep) in a session of its own, as
-//                                       the real engine's tools run; dispose ends it
+//   TEST_ENGINE_TOOL    <count>         starts that many "tool commands" in sessions of their own, as
+//                                       the real engine's tools run: a shell that runs a long sleep
+//                                       as its child; dispose ends them
+//   TEST_ENGINE_DISPOSE ignore          dispose answers but leaves the tool commands running
 //   TEST_ENGINE_LOG     <path>          appends one line per event: "started <pid> <pgid>",
 //                                       "env <NAME>" for each QUELT_/OPENCODE_ variable (names only),
-//                                       "tool <pid>", "request <METHOD> <path> <auth ok|bad>",
+//                                       "tool <pid>", "tool-child <pid>" (the shell's sleep),
+//                                       "request <METHOD> <path> <auth ok|bad>",
+//                                       "line printed" (once the listening line is out),
 //                                       "dispose", "trap connection"
 
 #include "TestHttpServer.h"
@@ -71,10 +75,12 @@ QByteArray argument(const QStringList& arguments, const QString& name, const QBy
 
 pid_t startToolCommand()
 {
+    // The shell logs its child itself; it outlives every wait of a test.
+    const QByteArray script = "sleep 1000 & echo \"tool-child $!\" >> \"$TEST_ENGINE_LOG\"; wait";
     const pid_t child = ::fork();
     if (child == 0) {
         ::setsid();
-        ::execlp("sleep", "sleep", "300", static_cast<char*>(nullptr));
+        ::execlp("sh", "sh", "-c", script.constData(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     return child;
@@ -103,11 +109,13 @@ int main(int argc, char** argv)
     if (fault == "ignore-term")
         std::signal(SIGTERM, SIG_IGN);
 
-    pid_t tool = 0;
-    if (environment.value(QStringLiteral("TEST_ENGINE_TOOL")) == QLatin1String("1")) {
-        tool = startToolCommand();
-        logEvent("tool " + QByteArray::number(tool));
+    QList<pid_t> tools;
+    const int toolCount = environment.value(QStringLiteral("TEST_ENGINE_TOOL")).toInt();
+    for (int i = 0; i < toolCount; ++i) {
+        tools << startToolCommand();
+        logEvent("tool " + QByteArray::number(tools.last()));
     }
+    const bool disposeEndsTools = environment.value(QStringLiteral("TEST_ENGINE_DISPOSE")) != QLatin1String("ignore");
 
     const QByteArray expected =
         "Basic "
@@ -128,9 +136,10 @@ int main(int argc, char** argv)
                                                      : R"({"healthy":false,"version":"test-engine"})");
         if (request.method == "POST" && request.path == "/global/dispose") {
             logEvent("dispose");
-            if (tool > 0) {
-                ::kill(tool, SIGKILL);
-                tool = 0;
+            if (disposeEndsTools) {
+                for (const pid_t tool : tools)
+                    ::kill(-tool, SIGKILL);
+                tools.clear();
             }
             return TestHttpServer::json(200, "true");
         }
@@ -151,13 +160,18 @@ int main(int argc, char** argv)
         if (!trap.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0))
             return 4;
         writeOut(lineFd, prefix + "http://127.0.0.2:" + QByteArray::number(trap.serverPort()) + "\n");
+        logEvent("line printed");
     } else if (fault == "split-line") {
         // "é" is C3 A9 in UTF-8: the first write ends inside it.
         writeOut(lineFd, "opencode server \xc3");
         QTimer::singleShot(150, [=] { writeOut(lineFd, "\xa9 listening on http://" + host.left(4)); });
-        QTimer::singleShot(300, [=] { writeOut(lineFd, host.mid(4) + ":" + port + "\n"); });
+        QTimer::singleShot(300, [=] {
+            writeOut(lineFd, host.mid(4) + ":" + port + "\n");
+            logEvent("line printed");
+        });
     } else if (fault != "silent") {
         writeOut(lineFd, prefix + "http://" + host + ":" + port + "\n");
+        logEvent("line printed");
     }
 
     return app.exec();
