@@ -47,6 +47,19 @@ QUrl Codec<QUrl>::decode(const QJsonValue& v, Path& path)
     return url;
 }
 
+std::optional<QUrl> DisplayURL::decode(const QJsonValue& v, Path&)
+{
+    if (!v.isString())
+        return std::nullopt;
+    const QString text = v.toString().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
 QJsonValue parse(const QByteArray& bytes)
 {
     QJsonParseError error{};

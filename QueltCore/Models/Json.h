@@ -20,7 +20,8 @@
 // - a present value of the wrong JSON type fails, it never becomes an absence;
 // - the first failure throws json::DecodingError naming the key path, never the value;
 // - members not declared are ignored; encoding writes required fields always,
-//   optional ones only when present, and never writes null.
+//   optional ones only when present, and never writes null: a number that is not finite or an
+//   unset date throws json::EncodingError naming the key path instead.
 //
 // A type with its own rules provides `static T fromJson(const QJsonValue&, json::Path&)` and/or
 // `static QJsonValue toJson(const T&)`; a single field can take another codec with json::fieldWith.
@@ -137,7 +138,13 @@ struct Codec<double> {
             failType(path, "a number");
         return v.toDouble();
     }
-    static QJsonValue encode(double v) { return v; }
+    static QJsonValue encode(double v)
+    {
+        // Qt would write null for it.
+        if (!std::isfinite(v))
+            throw EncodingError(QStringLiteral("$"), QStringLiteral("a number that is not finite cannot be written"));
+        return v;
+    }
 };
 
 // Integers must be integral JSON numbers within 64 signed bits; Qt keeps them exact.
@@ -192,7 +199,13 @@ struct Codec<QDateTime> {
             fail(path, QStringLiteral("Invalid ISO-8601 date: ") + text);
         return *date;
     }
-    static QJsonValue encode(const QDateTime& v) { return rfc3339::format(v); }
+    static QJsonValue encode(const QDateTime& v)
+    {
+        // It would be written as the empty text, which no reader takes for a date.
+        if (!v.isValid())
+            throw EncodingError(QStringLiteral("$"), QStringLiteral("an unset date cannot be written"));
+        return rfc3339::format(v);
+    }
 };
 
 // A URL must be a string that forms a URL; written as its absolute text.
@@ -200,6 +213,15 @@ template <>
 struct Codec<QUrl> {
     static QUrl decode(const QJsonValue& v, Path& path);
     static QJsonValue encode(const QUrl& v) { return QString::fromUtf8(v.toEncoded()); }
+};
+
+// A URL that is only shown or offered as a link (a picture, a server's address): read tolerantly,
+// since a malformed one must not fail the record around it. Spaces and other characters a strict
+// reading refuses are percent-encoded; a value that still forms no URL, or is no string, reads as
+// absent. For optional fields (json::fieldWith<json::DisplayURL>); written as any URL is.
+struct DisplayURL {
+    static std::optional<QUrl> decode(const QJsonValue& v, Path& path);
+    static QJsonValue encode(const QUrl& v) { return Codec<QUrl>::encode(v); }
 };
 
 template <NamedEnum E>
@@ -237,8 +259,13 @@ struct Codec<std::vector<T>> {
     static QJsonValue encode(const std::vector<T>& v)
     {
         QJsonArray array;
-        for (const auto& element : v)
-            array.append(Codec<T>::encode(element));
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            try {
+                array.append(Codec<T>::encode(v[i]));
+            } catch (const EncodingError& error) {
+                throw error.within(QLatin1Char('[') + QString::number(i) + QLatin1Char(']'));
+            }
+        }
         return array;
     }
 };
@@ -260,8 +287,13 @@ struct Codec<std::map<QString, T>> {
     static QJsonValue encode(const std::map<QString, T>& v)
     {
         QJsonObject object;
-        for (const auto& [key, value] : v)
-            object.insert(key, Codec<T>::encode(value));
+        for (const auto& [key, value] : v) {
+            try {
+                object.insert(key, Codec<T>::encode(value));
+            } catch (const EncodingError& error) {
+                throw error.within(QLatin1Char('.') + key);
+            }
+        }
         return object;
     }
 };
@@ -350,11 +382,15 @@ template <class Owner, class Member, class FieldCodec>
 void encodeField(QJsonObject& object, const Owner& in, const Field<Owner, Member, FieldCodec>& f)
 {
     const Member& value = in.*(f.member);
-    if constexpr (IsOptional<Member>::value) {
-        if (value)
-            object.insert(f.key, FieldCodec::encode(*value));
-    } else {
-        object.insert(f.key, FieldCodec::encode(value));
+    try {
+        if constexpr (IsOptional<Member>::value) {
+            if (value)
+                object.insert(f.key, FieldCodec::encode(*value));
+        } else {
+            object.insert(f.key, FieldCodec::encode(value));
+        }
+    } catch (const EncodingError& error) {
+        throw error.within(QStringLiteral(".") + f.key);
     }
 }
 

@@ -34,4 +34,19 @@ void fail(const Path& path, const QString& reason)
     throw DecodingError(path.toString(), reason);
 }
 
+EncodingError::EncodingError(QString path, QString reason)
+    : m_path(std::move(path)), m_reason(std::move(reason)), m_what(description().toUtf8())
+{
+}
+
+QString EncodingError::description() const
+{
+    return m_reason + QStringLiteral(" at ") + m_path;
+}
+
+EncodingError EncodingError::within(const QString& segment) const
+{
+    return EncodingError(QLatin1Char('$') + segment + m_path.mid(1), m_reason);
+}
+
 } // namespace json

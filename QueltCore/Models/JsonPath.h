@@ -61,4 +61,25 @@ private:
 
 [[noreturn]] void fail(const Path& path, const QString& reason);
 
+// The one failure of an encode: a value that JSON text cannot carry faithfully (a number that is
+// not finite would become null, an unset date the empty text). Nothing is written then. Like
+// DecodingError it names where, never the value.
+class EncodingError : public std::exception {
+public:
+    EncodingError(QString path, QString reason);
+    const QString& path() const { return m_path; }
+    const QString& reason() const { return m_reason; }
+    // "<reason> at <path>", e.g. "a number that is not finite cannot be written at $.time.start".
+    QString description() const;
+    const char* what() const noexcept override { return m_what.constData(); }
+
+    // The same failure seen from the enclosing value: `segment` is ".key" or "[index]".
+    EncodingError within(const QString& segment) const;
+
+private:
+    QString m_path;
+    QString m_reason;
+    QByteArray m_what;
+};
+
 } // namespace json

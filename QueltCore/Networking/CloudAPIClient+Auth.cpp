@@ -22,6 +22,24 @@ struct CloudMagicLinkStartRequest {
     }
 };
 
+// A zip archive ends with its end-of-central-directory record: the signature "PK\5\6", 18 bytes
+// of counts and offsets, then a comment whose length the record gives. An archive cut short lacks it.
+bool endsWithZipEndRecord(const QByteArray& data)
+{
+    constexpr qsizetype recordSize = 22;
+    constexpr qsizetype maxComment = 0xFFFF;
+    const qsizetype earliest = qMax<qsizetype>(0, data.size() - recordSize - maxComment);
+    for (qsizetype at = data.size() - recordSize; at >= earliest; --at) {
+        if (data[at] != 'P' || data[at + 1] != 'K' || data[at + 2] != 5 || data[at + 3] != 6)
+            continue;
+        const auto low = quint8(data[at + 20]);
+        const auto high = quint8(data[at + 21]);
+        if (at + recordSize + (qsizetype(high) << 8 | low) == data.size())
+            return true;
+    }
+    return false;
+}
+
 QJsonValue magicLinkBody(const QString& email, const std::optional<QUrl>& redirectURI,
                          const std::optional<CloudPolicyConsent>& consent)
 {
@@ -102,6 +120,11 @@ QCoro::Task<QByteArray> CloudAPIClient::exportMyData(CancellationToken token) co
         const RawResponse response = co_await rawRequest(std::move(self), Path("v1/me/export"), "GET", QList<QueryItem>(),
                                                          QByteArrayLiteral("application/zip"), std::nullopt,
                                                          std::move(cancel));
+        // Qt gives no sign whether a chunked body's last chunk arrived: it may finish a body cut
+        // mid-way as a success. Without a confirmed length the archive's own end decides.
+        if (!response.lengthConfirmed && !endsWithZipEndRecord(response.data))
+            throw TransportError(QNetworkReply::RemoteHostClosedError,
+                                 QStringLiteral("The data export broke off before its end."));
         co_return response.data;
     };
     return run(*this, std::move(token));

@@ -1,5 +1,6 @@
 #include "CloudAPIClient+Pipeline.h"
 
+#include "Models/Cloud/CloudURLPolicy.h"
 #include "Networking/NetworkSession.h"
 
 #include <QNetworkAccessManager>
@@ -47,14 +48,12 @@ CloudAPIClient::Path& CloudAPIClient::Path::id(const QString& id)
 
 namespace {
 
-// The base URL's own path, then exactly one "/", then the request path. Only http and https
-// bases form a request URL: another scheme would read or write local resources instead.
+// The base URL's own path, then exactly one "/", then the request path. Only https bases form a
+// request URL, and http ones on this machine: the token, passwords and revealed keys must not cross
+// a network in clear, and another scheme would read or write local resources instead.
 std::optional<QUrl> joinedURL(const QUrl& base, const QString& encodedPath, const QList<CloudAPIClient::QueryItem>& query)
 {
-    if (!base.isValid() || base.host().isEmpty())
-        return std::nullopt;
-    const QString scheme = base.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    if (!cloud_url::isSecureForCredentials(base))
         return std::nullopt;
     QUrl url = base;
     QString path = base.path(QUrl::FullyEncoded);
@@ -105,6 +104,11 @@ CloudAPIClient::TransportError transportError(QNetworkReply::NetworkError code, 
 {
     if (code == QNetworkReply::OperationCanceledError || code == QNetworkReply::TimeoutError)
         return CloudAPIClient::TransportError(QNetworkReply::TimeoutError, QStringLiteral("The request timed out."));
+    // Qt would have sent the request again on a new connection; it leaves at most once.
+    if (code == QNetworkReply::ContentReSendError)
+        return CloudAPIClient::TransportError(
+            QNetworkReply::RemoteHostClosedError,
+            QStringLiteral("The connection closed before the cloud answered; the request was not sent again."));
     return CloudAPIClient::TransportError(code, message);
 }
 
@@ -145,8 +149,9 @@ QCoro::Task<CloudAPIClient::RawResponse> CloudAPIClient::send(CloudAPIClient sel
         request.setRawHeader("Content-Type", *contentType);
 
     QNetworkAccessManager& session = self.m_session ? *self.m_session : sharedNetworkManager();
-    QNetworkReply* reply = body ? session.sendCustomRequest(request, method, *body)
-                                : session.sendCustomRequest(request, method);
+    // Only a GET may be sent again when a connection drops: the others change something.
+    QNetworkReply* reply = method == "GET" ? session.sendCustomRequest(request, method)
+                                           : sendAtMostOnce(session, request, method, body.value_or(QByteArray()));
     const HttpResponse response = co_await awaitResponse(reply, token);
 
     if (response.status == 0) {
@@ -159,7 +164,7 @@ QCoro::Task<CloudAPIClient::RawResponse> CloudAPIClient::send(CloudAPIClient sel
     // A partial body must not pass for the whole one (an export would be a broken archive).
     if (response.isIncomplete())
         throw transportError(response.error, response.errorString);
-    co_return RawResponse{response.body, response.status};
+    co_return RawResponse{response.body, response.status, response.lengthConfirmed};
 }
 
 QCoro::Task<CloudAPIClient::RawResponse> CloudAPIClient::rawRequest(CloudAPIClient self, Path path, QByteArray method,

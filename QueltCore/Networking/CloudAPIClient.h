@@ -39,10 +39,13 @@ class QNetworkAccessManager;
 // refused with CloudAPIError::invalidURL), the bearer token is sent when present (an empty token
 // as "Bearer "), a JSON body comes with "Content-Type: application/json", and a status outside
 // 200 to 299 fails with CloudAPIError::httpStatus. Transport failures (no connection, the
-// 60-second idle time-out) fail with CloudAPIClient::TransportError; a successful answer that does
-// not match its record fails with json::DecodingError. A token with a line break or another control
-// character fails with InvalidCredentialError before anything is sent. Nothing is retried or
-// cached. Redirects are followed only within the same origin, so no token travels to another host.
+// 60-second idle time-out, a body that broke off) fail with CloudAPIClient::TransportError; a
+// successful answer that does not match its record fails with json::DecodingError. A token with a
+// line break or another control character fails with InvalidCredentialError before anything is
+// sent. The base URL must be https, or http on a loopback host; any other fails with invalidURL
+// before anything is sent. Nothing is retried or cached: a POST, PUT or DELETE leaves at most once,
+// even when its connection closes before the answer (it fails as a transport error instead).
+// Redirects are followed only within the same origin, so no token travels to another host.
 //
 // The client is immutable and cheap to copy. Operations copy it into their own coroutine frame, so
 // a client made for one call may be dropped as soon as the call has started, and several calls may
@@ -116,7 +119,8 @@ public:
     QCoro::Task<CloudPasswordState> removePassword(QString currentPassword, CancellationToken token = {}) const;
     QCoro::Task<CloudAuthSession> me(CancellationToken token = {}) const;
     QCoro::Task<CloudAuthProfile> profile(CancellationToken token = {}) const;
-    // The data archive (a zip), byte for byte as the cloud sent it.
+    // The data archive (a zip), byte for byte as the cloud sent it. When the answer declares no
+    // length (chunked), the archive must end with its end record, or the export broke off.
     QCoro::Task<QByteArray> exportMyData(CancellationToken token = {}) const;
     QCoro::Task<CloudAccountDeletionResponse> deleteMe(CancellationToken token = {}) const;
 
@@ -219,6 +223,7 @@ private:
     struct RawResponse {
         QByteArray data;
         int status = 0;
+        bool lengthConfirmed = false; // see HttpResponse::lengthConfirmed
     };
 
     // Accept, then either the bearer token (when the client has one) or the relay token.

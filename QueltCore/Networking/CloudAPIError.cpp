@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QRegularExpression>
 
 namespace {
 
@@ -17,6 +18,43 @@ std::optional<QString> envelopeError(const QString& body)
     if (!error.isString())
         return std::nullopt;
     return error.toString();
+}
+
+constexpr qsizetype maxShownLength = 300;
+
+// The text of an HTML page without its markup: scripts, styles and comments go whole, tags go.
+QString withoutMarkup(QString text)
+{
+    static const QRegularExpression blocks(QStringLiteral(R"(<(script|style)\b.*?</\1\s*>|<!--.*?-->)"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    text.remove(blocks);
+    text.replace(tags, QStringLiteral(" "));
+    text.replace(QLatin1StringView("&nbsp;"), QLatin1StringView(" "));
+    text.replace(QLatin1StringView("&lt;"), QLatin1StringView("<"));
+    text.replace(QLatin1StringView("&gt;"), QLatin1StringView(">"));
+    text.replace(QLatin1StringView("&quot;"), QLatin1StringView("\""));
+    text.replace(QLatin1StringView("&amp;"), QLatin1StringView("&"));
+    return text;
+}
+
+// What a description shows of a server's message: one line, no markup or control characters, and
+// at most a few hundred characters. The error keeps the body whole; banners and logs get this.
+QString shownMessage(const QString& message)
+{
+    QString text = message.trimmed().startsWith(QLatin1Char('<')) ? withoutMarkup(message) : message;
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    text = text.simplified();
+    if (text.size() > maxShownLength) {
+        qsizetype keep = maxShownLength - 1;
+        if (text.at(keep - 1).isHighSurrogate())
+            --keep;
+        text = text.left(keep) + QChar(0x2026);
+    }
+    return text;
 }
 
 } // namespace
@@ -39,8 +77,8 @@ QString CloudAPIError::description() const
     if (const auto* status = std::get_if<HttpStatus>(&m_case)) {
         if (status->statusCode == 401)
             return QStringLiteral("Cloud session is not authorized. Sign in again.");
-        // The server's own code when the body is an error envelope, else the body as it came.
-        const QString message = envelopeError(status->body).value_or(status->body);
+        // The server's own code when the body is an error envelope, else the body, flattened.
+        const QString message = shownMessage(envelopeError(status->body).value_or(status->body));
         const QString prefix = QStringLiteral("Cloud API request failed with status ") + QString::number(status->statusCode);
         if (message.isEmpty())
             return prefix + QLatin1Char('.');

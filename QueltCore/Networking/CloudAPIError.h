@@ -41,7 +41,9 @@ public:
     // The status of an httpStatus error; absent for the other cases.
     std::optional<int> httpStatusCode() const;
 
-    // The fixed English text shown where a caller has no better message.
+    // The fixed English text shown where a caller has no better message. The server's message in
+    // it is flattened to one line of text (markup removed) and cut to a few hundred characters
+    // with an ellipsis; the whole body stays in value().
     QString description() const;
 
     // The "error" member of the JSON body of an httpStatus error, which callers map to their own

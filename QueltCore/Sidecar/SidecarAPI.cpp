@@ -108,6 +108,25 @@ QCoro::Task<QByteArray> perform(SidecarRuntimeDescriptor descriptor, std::option
     co_return response.body;
 }
 
+// A body that is not JSON at all is no answer of the engine's: most likely one cut short that Qt
+// passed for whole (a chunked body gives no other sign of it). JSON of the wrong shape is the
+// engine's answer and fails decoding as such.
+QJsonValue parsedAnswer(const QByteArray& body)
+{
+    try {
+        return json::parse(body);
+    } catch (const json::DecodingError&) {
+        throw SidecarAPIError::transport(QNetworkReply::ProtocolFailure,
+                                         QStringLiteral("The engine's answer is not complete JSON."));
+    }
+}
+
+template <class T>
+T decodeAnswer(const QByteArray& body)
+{
+    return json::decodeValue<T>(parsedAnswer(body));
+}
+
 Call sessionCall(const QByteArray& method, const QString& sessionID, const char* action = nullptr)
 {
     Call call;
@@ -129,7 +148,7 @@ QCoro::Task<OCSession> createSession(SidecarRuntimeDescriptor descriptor, std::o
     call.body = QByteArrayLiteral("{}");
     call.timeoutMs = createSessionTimeoutMs;
     const QByteArray body = co_await perform(std::move(descriptor), std::move(directory), std::move(call), token);
-    co_return json::decode<OCSession>(body);
+    co_return decodeAnswer<OCSession>(body);
 }
 
 QCoro::Task<std::vector<OCSession>> listSessions(SidecarRuntimeDescriptor descriptor, std::optional<QString> directory,
@@ -141,7 +160,7 @@ QCoro::Task<std::vector<OCSession>> listSessions(SidecarRuntimeDescriptor descri
     if (hasDirectory(directory))
         call.query.append(queryItem("directory", *directory));
     const QByteArray body = co_await perform(std::move(descriptor), std::move(directory), std::move(call), token);
-    co_return json::decode<std::vector<OCSession>>(body);
+    co_return decodeAnswer<std::vector<OCSession>>(body);
 }
 
 QCoro::Task<> deleteSession(SidecarRuntimeDescriptor descriptor, QString sessionID, std::optional<QString> directory,
@@ -166,7 +185,7 @@ QCoro::Task<std::vector<OCMessage>> loadMessages(SidecarRuntimeDescriptor descri
 {
     Call call = sessionCall("GET", sessionID, "message");
     const QByteArray body = co_await perform(std::move(descriptor), std::move(directory), std::move(call), token);
-    co_return json::decode<std::vector<OCMessage>>(body);
+    co_return decodeAnswer<std::vector<OCMessage>>(body);
 }
 
 QCoro::Task<std::map<QString, OCSessionStatus>> listSessionStatuses(SidecarRuntimeDescriptor descriptor,
@@ -176,7 +195,7 @@ QCoro::Task<std::map<QString, OCSessionStatus>> listSessionStatuses(SidecarRunti
     Call call;
     call.segments = {"session", "status"};
     const QByteArray body = co_await perform(std::move(descriptor), std::move(directory), std::move(call), token);
-    co_return json::decode<std::map<QString, OCSessionStatus>>(body);
+    co_return decodeAnswer<std::map<QString, OCSessionStatus>>(body);
 }
 
 QCoro::Task<> abortSession(SidecarRuntimeDescriptor descriptor, QString sessionID, std::optional<QString> directory,
@@ -192,7 +211,7 @@ QCoro::Task<std::vector<OCQuestionRequest>> listQuestions(SidecarRuntimeDescript
     Call call;
     call.segments = {"question"};
     const QByteArray body = co_await perform(std::move(descriptor), std::move(directory), std::move(call), token);
-    co_return parseQuestionList(body);
+    co_return parseQuestionList(parsedAnswer(body));
 }
 
 QCoro::Task<> replyQuestion(SidecarRuntimeDescriptor descriptor, QString requestID,
@@ -230,7 +249,7 @@ QCoro::Task<std::vector<OCFileNode>> listFiles(SidecarRuntimeDescriptor descript
     call.segments = {"file"};
     call.query = {queryItem("path", path)};
     const QByteArray body = co_await perform(std::move(descriptor), std::move(directory), std::move(call), token);
-    co_return json::decode<std::vector<OCFileNode>>(body);
+    co_return decodeAnswer<std::vector<OCFileNode>>(body);
 }
 
 QCoro::Task<OCFileContent> readFileContent(SidecarRuntimeDescriptor descriptor, QString path,
@@ -240,7 +259,7 @@ QCoro::Task<OCFileContent> readFileContent(SidecarRuntimeDescriptor descriptor, 
     call.segments = {"file", "content"};
     call.query = {queryItem("path", path)};
     const QByteArray body = co_await perform(std::move(descriptor), std::move(directory), std::move(call), token);
-    co_return json::decode<OCFileContent>(body);
+    co_return decodeAnswer<OCFileContent>(body);
 }
 
 } // namespace SidecarAPI

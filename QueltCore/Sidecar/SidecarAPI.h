@@ -14,6 +14,7 @@
 #include "Async/CancellationToken.h"
 
 #include <QByteArray>
+#include <QJsonValue>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -27,7 +28,10 @@
 //
 // Every call throws SidecarAPIError (a status outside 200-299 as httpError with the status, a
 // transport failure, an id that cannot be sent) or json::DecodingError for a body that
-// does not decode; nothing partial is returned. Cancelling `token` aborts the request and throws
+// does not decode; nothing partial is returned. A body shorter than its Content-Length, or one
+// that is not JSON at all where JSON is due, did not arrive whole (Qt may finish a cut body as a
+// success): it fails as a transport failure, never as "no items". Well-formed JSON of the wrong
+// shape stays a decoding error. Cancelling `token` aborts the request and throws
 // CancellationError: nothing is delivered after it. Ids become exactly one percent-encoded path
 // segment. Redirects are never followed, so the Basic credentials stay with the engine.
 //
@@ -63,7 +67,7 @@ QCoro::Task<std::map<QString, OCSessionStatus>> listSessionStatuses(SidecarRunti
 QCoro::Task<> abortSession(SidecarRuntimeDescriptor descriptor, QString sessionID, std::optional<QString> directory,
                            CancellationToken token = {});
 
-// The pending questions of the folder's sessions. Never fails on the body (see parseQuestionList).
+// The pending questions of the folder's sessions. Any JSON body is read (see parseQuestionList).
 QCoro::Task<std::vector<OCQuestionRequest>> listQuestions(SidecarRuntimeDescriptor descriptor,
                                                           std::optional<QString> directory,
                                                           CancellationToken token = {});
@@ -90,9 +94,9 @@ QCoro::Task<OCFileContent> readFileContent(SidecarRuntimeDescriptor descriptor, 
 QByteArray promptRequestBody(const QString& text, const std::vector<AttachedFile>& files,
                              const OpenCodePromptModel& model);
 
-// Reads the engine's question list by hand and tolerantly: a body that is not a JSON array gives
+// Reads the engine's question list by hand and tolerantly: a value that is not an array gives
 // no questions; an element without a text "id", a text "sessionID" and an array "questions" is
 // skipped; missing texts become "", a missing "multiple" false and a missing "custom" absent.
-std::vector<OCQuestionRequest> parseQuestionList(const QByteArray& body);
+std::vector<OCQuestionRequest> parseQuestionList(const QJsonValue& list);
 
 } // namespace SidecarAPI

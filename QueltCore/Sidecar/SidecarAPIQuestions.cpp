@@ -1,7 +1,6 @@
 #include "SidecarAPI.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace SidecarAPI {
@@ -48,13 +47,9 @@ OCQuestion questionFrom(const QJsonObject& object)
 
 } // namespace
 
-std::vector<OCQuestionRequest> parseQuestionList(const QByteArray& body)
+std::vector<OCQuestionRequest> parseQuestionList(const QJsonValue& list)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return {};
-    const auto elements = objectsOf(document.array());
+    const auto elements = objectsOf(list);
     if (!elements)
         return {};
     std::vector<OCQuestionRequest> requests;

@@ -2,6 +2,9 @@
 
 #include <QTimeZone>
 
+#include <limits>
+#include <map>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -213,4 +216,103 @@ TEST(Json, DecodeOnlyTypesDecodeButAreNotEncodable)
     static_assert(!json::Encodable<DecodeOnly>);
     static_assert(json::Encodable<Message>);
     EXPECT_EQ(json::decode<DecodeOnly>("7").n, 7);
+}
+
+namespace {
+
+struct Reading {
+    double value = 0;
+    std::optional<double> peak;
+    QDateTime at;
+    bool operator==(const Reading&) const = default;
+    static auto jsonFields()
+    {
+        return std::tuple{json::field("value", &Reading::value), json::field("peak", &Reading::peak),
+                          json::field("at", &Reading::at)};
+    }
+};
+
+struct Series {
+    std::vector<Reading> readings;
+    std::map<QString, Reading> latest;
+    static auto jsonFields()
+    {
+        return std::tuple{json::field("readings", &Series::readings), json::field("latest", &Series::latest)};
+    }
+};
+
+struct Profile {
+    QString name;
+    std::optional<QUrl> avatar;
+    static auto jsonFields()
+    {
+        return std::tuple{json::field("name", &Profile::name), json::fieldWith<json::DisplayURL>("avatar", &Profile::avatar)};
+    }
+};
+
+} // namespace
+
+TEST(Json, EncodingFailsRatherThanWriteNullOrAnEmptyDate)
+{
+    // JSON has no NaN or infinity (Qt would write null) and "" is no date: the reader would refuse
+    // or misread both, so nothing is written and the failure names where.
+    const QDateTime at(QDate(2026, 5, 1), QTime(12, 0), QTimeZone::utc());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        Series series;
+        const char* path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not a number", Series{{Reading{nan, std::nullopt, at}}, {}}, "$.readings[0].value", "a number that is not finite cannot be written"},
+        {"infinity in an optional", Series{{Reading{1, 2, at}, Reading{1, -inf, at}}, {}}, "$.readings[1].peak", "a number that is not finite cannot be written"},
+        {"unset date", Series{{}, {{QStringLiteral("cpu"), Reading{1, std::nullopt, QDateTime()}}}}, "$.latest.cpu.at", "an unset date cannot be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const QByteArray written = json::encode(c.series);
+            ADD_FAILURE() << "written: " << written.toStdString();
+        } catch (const json::EncodingError& error) {
+            EXPECT_EQ(error.path().toStdString(), c.path);
+            EXPECT_EQ(error.reason().toStdString(), c.reason);
+            EXPECT_EQ(std::string(error.what()), std::string(c.reason) + " at " + c.path);
+        }
+    }
+    EXPECT_EQ(json::encode(Series{{Reading{1.5, std::nullopt, at}}, {}}),
+              QByteArray(R"({"latest":{},"readings":[{"at":"2026-05-01T12:00:00.000Z","value":1.5}]})"));
+}
+
+TEST(Json, ADisplayURLThatIsMalformedReadsAsAbsent)
+{
+    struct Case {
+        const char* name;
+        QJsonValue avatar;
+        std::optional<QUrl> expected;
+    };
+    const Case cases[] = {
+        {"plain", QStringLiteral("https://cdn.example.org/a.png"), QUrl(QStringLiteral("https://cdn.example.org/a.png"))},
+        {"a space", QStringLiteral("https://cdn.example.org/my avatar.png"),
+         QUrl(QStringLiteral("https://cdn.example.org/my%20avatar.png"))},
+        {"a bar", QStringLiteral("https://cdn.example.org/a|b.png"), QUrl(QStringLiteral("https://cdn.example.org/a%7Cb.png"))},
+        {"a space in the host", QStringLiteral("https://cdn example.org/a.png"), std::nullopt},
+        {"an unclosed address", QStringLiteral("http://[::1/a.png"), std::nullopt},
+        {"empty", QStringLiteral(""), std::nullopt},
+        {"blank", QStringLiteral("  "), std::nullopt},
+        {"a number", QJsonValue(7), std::nullopt},
+        {"null", QJsonValue(QJsonValue::Null), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject body{{QStringLiteral("name"), QStringLiteral("Ann")}, {QStringLiteral("avatar"), c.avatar}};
+        const Profile profile = json::decodeValue<Profile>(body);
+        EXPECT_EQ(profile.name, QStringLiteral("Ann"));
+        EXPECT_EQ(profile.avatar, c.expected);
+    }
+    // Written as any URL is; absent stays unwritten.
+    EXPECT_EQ(json::encode(Profile{QStringLiteral("Ann"), QUrl(QStringLiteral("https://cdn.example.org/my%20avatar.png"))}),
+              QByteArray(R"({"avatar":"https://cdn.example.org/my%20avatar.png","name":"Ann"})"));
+    EXPECT_EQ(json::encode(Profile{QStringLiteral("Ann"), std::nullopt}), QByteArray(R"({"name":"Ann"})"));
 }

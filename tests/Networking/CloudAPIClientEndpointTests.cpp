@@ -4,6 +4,8 @@
 #include "CloudAPITestSupport.h"
 #include "Networking/CloudAPIClient.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 using cloud_test::await;
@@ -387,8 +389,15 @@ TEST(CloudAPIDeploy, CatalogOperations)
     EXPECT_TRUE(await(client.deleteCatalogEntry(QStringLiteral("u1"), QStringLiteral("e1"))));
     expectRequest(cloud.lastRequest(), {"DELETE", "/api/v1/catalog/u1/entries/e1"});
 
+    // An entry whose date is unset cannot be written: nothing is sent.
+    const int sent = cloud.requests().size();
+    EXPECT_THROW(await(client.createCatalogEntry(QStringLiteral("u1"), CatalogEntry{})), json::EncodingError);
+    EXPECT_EQ(cloud.requests().size(), sent);
+
     // createCatalogEntry posts to ".../entries" without a trailing "/".
-    EXPECT_ANY_THROW(await(client.createCatalogEntry(QStringLiteral("u1"), CatalogEntry{})));
+    CatalogEntry entry;
+    entry.lastDeployAt = QDateTime(QDate(2026, 4, 22), QTime(10, 0), QTimeZone::utc());
+    EXPECT_ANY_THROW(await(client.createCatalogEntry(QStringLiteral("u1"), entry)));
     EXPECT_EQ(cloud.lastRequest().target, QByteArray("/api/v1/catalog/u1/entries"));
     EXPECT_EQ(cloud.lastRequest().header("content-type"), QByteArray("application/json"));
 }
@@ -605,6 +614,7 @@ TEST(CloudAPICodeWorkspaces, EngineDescriptorPointsAtTheProxy)
         {"http://elsewhere.example:8080/", cloud, std::nullopt, "elsewhere.example", 8080, ""},
         {"https://elsewhere.example/", cloud, QString(""), "elsewhere.example", 443, "Bearer "},
         {"/no-host/", cloud, std::nullopt, "cloud.dorvane.is", 80, ""},
+        {"/no-host/", localCloud, std::nullopt, "127.0.0.1", 80, ""},
     };
     const QDateTime before = QDateTime::currentDateTimeUtc();
     for (const auto& c : cases) {
@@ -639,10 +649,11 @@ TEST(CloudAPICodeWorkspaces, TheTokenNeverGoesToAProxyOffTheCloudsHost)
             EXPECT_FALSE(error.description().contains(QStringLiteral("secret-token")));
         }
     }
-    // The default cloud is the one the app talks to unless configured otherwise.
+    // The configured cloud decides, not the built-in address.
+    const QUrl configured(QStringLiteral("https://cloud.example.org/api/"));
     CloudCodeWorkspace workspace;
-    workspace.proxyBaseURL = QUrl(QStringLiteral("https://elsewhere.example/"));
-    EXPECT_THROW(workspace.sidecarDescriptor(QStringLiteral("secret-token")), CloudWorkspaceProxyError);
+    workspace.proxyBaseURL = QUrl(QStringLiteral("https://cloud.example.org/ws/w1/"));
+    EXPECT_NO_THROW(workspace.sidecarDescriptor(QStringLiteral("secret-token"), configured));
     workspace.proxyBaseURL = defaultCloudBaseURL();
-    EXPECT_NO_THROW(workspace.sidecarDescriptor(QStringLiteral("secret-token")));
+    EXPECT_THROW(workspace.sidecarDescriptor(QStringLiteral("secret-token"), configured), CloudWorkspaceProxyError);
 }

@@ -6,6 +6,9 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using cloud_test::await;
@@ -147,7 +150,7 @@ TEST(CloudAPIPipeline, ErrorAnswersMapToCloudErrorsEndToEnd)
         {"422 with an empty code", 422, R"({"error":""})", "application/json", QStringLiteral(R"({"error":""})"),
          QStringLiteral("Cloud API request failed with status 422."), QString("")},
         {"502 with an HTML page", 502, html, "text/html", QString::fromUtf8(html),
-         QStringLiteral("Cloud API request failed with status 502: ") + QString::fromUtf8(html), std::nullopt},
+         QStringLiteral("Cloud API request failed with status 502: 502 Bad Gateway nginx"), std::nullopt},
         {"400 with a numeric error", 400, R"({"error":42})", "application/json", QStringLiteral(R"({"error":42})"),
          QStringLiteral(R"(Cloud API request failed with status 400: {"error":42})"), std::nullopt},
         {"409 with further members", 409, R"({"error":"weak_password","min":12})", "application/json",
@@ -156,7 +159,7 @@ TEST(CloudAPIPipeline, ErrorAnswersMapToCloudErrorsEndToEnd)
         {"500 with invalid UTF-8", 500, QByteArray("{\"error\":\"\xC3\x28\"}"), "application/json", QString(),
          QStringLiteral("Cloud API request failed with status 500."), std::nullopt},
         {"503 with blanks", 503, " \n", "text/plain", QStringLiteral(" \n"),
-         QStringLiteral("Cloud API request failed with status 503:  \n"), std::nullopt},
+         QStringLiteral("Cloud API request failed with status 503."), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,4 +434,201 @@ TEST(CloudAPIPipeline, TokensThatWouldBreakOutOfTheirHeaderAreNeverSent)
     // A tab or text beyond ASCII is a legal header value.
     EXPECT_TRUE(await(clientFor(cloud.baseUrl(), QStringLiteral("a\tb")).health()).ok);
     EXPECT_EQ(cloud.lastRequest().header("authorization"), QByteArray("Bearer a\tb"));
+}
+
+namespace {
+
+template <class T>
+QCoro::Task<> discard(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+// A zip archive's shape as far as its end matters: a local entry, then the end record with a
+// comment of `comment` bytes.
+QByteArray zipArchive(const QByteArray& comment = {})
+{
+    QByteArray end("PK\x05\x06", 4);
+    end += QByteArray(16, '\0');
+    end += char(comment.size() & 0xFF);
+    end += char(comment.size() >> 8);
+    return QByteArray("PK\x03\x04", 4) + QByteArray(64, 'z') + end + comment;
+}
+
+} // namespace
+
+TEST(CloudAPIPipeline, AChangingRequestLeavesOnceEvenWhenItsConnectionDrops)
+{
+    // Qt re-sends a request whose connection closed before the answer. A sign-in link would be
+    // mailed twice, a relay message or a password change repeated. The cloud keeps connections
+    // alive, as a real one does, and drops this one on arrival; each round is a new chance for
+    // the resend to race the failure.
+    using Call = std::function<QCoro::Task<>(const CloudAPIClient&)>;
+    struct Case {
+        const char* name;
+        QByteArray method;
+        QByteArray path;
+        Call call;
+    };
+    const Case cases[] = {
+        {"POST with a JSON body", "POST", "v1/auth/magic-link/start",
+         [](const CloudAPIClient& c) {
+             return discard(c.startMagicLink(QStringLiteral("a@b.c"), std::nullopt, std::nullopt));
+         }},
+        {"POST on the relay", "POST", "v1/relay/push",
+         [](const CloudAPIClient& c) {
+             return discard(c.relayPush(QStringLiteral("relay-1"), QStringLiteral("up"), QStringLiteral("hi")));
+         }},
+        {"POST of raw bytes", "POST", "v1/code-workspaces/w1/upload-zip",
+         [](const CloudAPIClient& c) { return discard(c.uploadCodeWorkspaceZip(QStringLiteral("w1"), zipArchive())); }},
+        {"PUT", "PUT", "v1/provider-keys/u1/z-ai",
+         [](const CloudAPIClient& c) {
+             return discard(c.setProviderKey(QStringLiteral("u1"), QStringLiteral("z-ai"), QStringLiteral("k")));
+         }},
+        {"DELETE with a body", "DELETE", "v1/auth/password",
+         [](const CloudAPIClient& c) { return discard(c.removePassword(QStringLiteral("old"))); }},
+        {"DELETE without a body", "DELETE", "v1/me", [](const CloudAPIClient& c) { return discard(c.deleteMe()); }},
+    };
+    constexpr int rounds = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestCloudServer cloud;
+        cloud.setKeepAlive(true);
+        cloud.respond("GET", "health", kHealth);
+        cloud.drop(c.method, c.path);
+        const CloudAPIClient client = clientFor(cloud.baseUrl());
+        for (int round = 0; round < rounds; ++round) {
+            // The request goes on a connection that has already served an answer.
+            EXPECT_TRUE(await(client.health()).ok);
+            const auto error = failure<CloudAPIClient::TransportError>(c.call(client));
+            ASSERT_TRUE(error);
+            EXPECT_FALSE(error->isTimeout());
+            EXPECT_EQ(cloud.requestCount(c.method, c.path), round + 1);
+        }
+    }
+}
+
+TEST(CloudAPIPipeline, ACutExportNeverPassesForTheWholeArchive)
+{
+    // Qt sometimes finishes a reply cut mid-body as a success. With a declared length the length
+    // tells; a chunked body gives no sign, so the archive's own end record must be there. Many
+    // at once make the race likely; not one may come back as an archive.
+    const QByteArray archive = zipArchive();
+    TestHttpServer::Response declared = TestHttpServer::text(200, archive, "application/zip");
+    declared.cutBodyAt = archive.size() / 2;
+    TestHttpServer::Response chunked = TestHttpServer::text(200, {}, "application/zip");
+    chunked.streamed = true;
+    chunked.chunks = {{0, archive.left(20)}, {0, archive.mid(20, 30)}};
+    chunked.cutBeforeLastChunk = true;
+    struct Case {
+        const char* name;
+        TestHttpServer::Response response;
+    };
+    const Case cases[] = {{"declared length", declared}, {"chunked", chunked}};
+    constexpr int rounds = 20;
+    constexpr int inFlight = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestCloudServer cloud;
+        cloud.respond("GET", "v1/me/export", c.response);
+        const CloudAPIClient client = clientFor(cloud.baseUrl());
+        int transportErrors = 0;
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<std::shared_ptr<cloud_test::Outcome<QByteArray>>> outcomes;
+            for (int i = 0; i < inFlight; ++i)
+                outcomes.push_back(cloud_test::start(client.exportMyData()));
+            QElapsedTimer timer;
+            timer.start();
+            auto allDone = [&] {
+                return std::all_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return o->finished; });
+            };
+            while (!allDone() && timer.elapsed() < 30'000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            ASSERT_TRUE(allDone());
+            for (const auto& outcome : outcomes) {
+                EXPECT_FALSE(outcome->value);
+                try {
+                    std::rethrow_exception(outcome->error);
+                } catch (const CloudAPIClient::TransportError&) {
+                    ++transportErrors;
+                } catch (...) {
+                }
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_EQ(transportErrors, rounds * inFlight);
+    }
+}
+
+TEST(CloudAPIPipeline, AChunkedExportIsWholeOnlyWhenItEndsWithTheArchiveEndRecord)
+{
+    const QByteArray plain = zipArchive();
+    const QByteArray commented = zipArchive("exported by the cloud");
+    struct Case {
+        const char* name;
+        QByteArray body;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"whole archive", plain, true},
+        {"whole archive with a comment", commented, true},
+        {"cut inside the end record", plain.left(plain.size() - 5), false},
+        {"cut inside the comment", commented.left(commented.size() - 3), false},
+        {"cut before the end record", plain.left(40), false},
+        {"nothing", QByteArray(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestCloudServer cloud;
+        TestHttpServer::Response response = TestHttpServer::text(200, {}, "application/zip");
+        response.streamed = true;
+        if (!c.body.isEmpty())
+            response.chunks = {{0, c.body.left(c.body.size() / 2)}, {0, c.body.mid(c.body.size() / 2)}};
+        cloud.respond("GET", "v1/me/export", response);
+        const auto outcome = cloud_test::run(clientFor(cloud.baseUrl()).exportMyData());
+        ASSERT_TRUE(outcome.finished);
+        if (c.whole) {
+            ASSERT_TRUE(outcome.value);
+            EXPECT_EQ(*outcome.value, c.body);
+        } else {
+            EXPECT_FALSE(outcome.value);
+            EXPECT_TRUE(failure<CloudAPIClient::TransportError>(clientFor(cloud.baseUrl()).exportMyData()));
+        }
+    }
+}
+
+TEST(CloudAPIPipeline, PlainHttpIsRefusedOffThisMachine)
+{
+    // The token, passwords and revealed keys must not cross a network in clear.
+    struct Case {
+        const char* base;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"http://cloud.example.org/api/", true},
+        {"http://localhost.example.org/", true},
+        {"http://127.0.0.1.example.org/", true},
+        {"http://10.0.0.1/", true},
+        {"HTTP://Cloud.Example.org/", true},
+        {"http://127.0.0.1:1/api/", false},
+        {"http://127.0.0.2:1/", false},
+        {"http://localhost:1/", false},
+        {"http://LocalHost:1/", false},
+        {"http://[::1]:1/", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        const auto outcome = cloud_test::run(clientFor(QUrl(QString::fromLatin1(c.base))).profile());
+        ASSERT_TRUE(outcome.finished);
+        ASSERT_TRUE(outcome.error);
+        bool invalidURL = false;
+        try {
+            std::rethrow_exception(outcome.error);
+        } catch (const CloudAPIError& error) {
+            invalidURL = error == CloudAPIError::invalidURL(QStringLiteral("v1/auth/profile"));
+        } catch (...) {
+        }
+        // Off this machine nothing is sent; on it the request goes out (and finds no listener).
+        EXPECT_EQ(invalidURL, c.refused);
+    }
 }

@@ -1,10 +1,15 @@
 #include "Networking/NetworkSession.h"
 #include "TestHttpServer.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QNetworkRequest>
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -62,4 +67,121 @@ TEST(NetworkSession, CancellationAbortsTheRequestAndDeliversNothing)
     EXPECT_TRUE(done);
     EXPECT_TRUE(threwCancelled);
     EXPECT_TRUE(server.waitForAllClosed());
+}
+
+namespace {
+
+// Starts `count` requests at once and collects every answer; bounded, never hangs.
+std::vector<HttpResponse> fetchMany(const QUrl& url, int count)
+{
+    auto run = [](QUrl target, std::vector<HttpResponse>* out) -> QCoro::Task<> {
+        out->push_back(co_await awaitResponse(sharedNetworkManager().get(QNetworkRequest(target)), {}));
+    };
+    std::vector<HttpResponse> responses;
+    for (int i = 0; i < count; ++i)
+        run(url, &responses);
+    QElapsedTimer timer;
+    timer.start();
+    while (int(responses.size()) < count && timer.elapsed() < 30'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return responses;
+}
+
+} // namespace
+
+TEST(NetworkSession, ABodyCutShortNeverPassesForTheWholeOne)
+{
+    // Qt sometimes finishes a reply whose connection closed mid-body as a success with the part
+    // that arrived. Many at once make that race likely; none may pass for a whole answer.
+    constexpr int rounds = 20;
+    constexpr int inFlight = 10;
+    const QByteArray body = R"([{"id":"q1","sessionID":"s1","questions":[]},{"id":"q2","sessionID":"s2","questions":[]}])";
+    struct Case {
+        const char* name;
+        TestHttpServer::Response response;
+    };
+    TestHttpServer::Response declared = TestHttpServer::json(200, body);
+    declared.cutBodyAt = body.size() / 2;
+    TestHttpServer::Response chunked = TestHttpServer::eventStream({{0, body.left(body.size() / 2)}}, false);
+    chunked.cutBeforeLastChunk = true;
+    const Case cases[] = {{"declared length", declared}, {"chunked", chunked}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHttpServer server;
+        server.enqueue("GET", "/cut", c.response);
+        const QUrl url = server.baseUrl().resolved(QUrl(QStringLiteral("cut")));
+        int failures = 0;
+        int seen = 0;
+        for (int round = 0; round < rounds; ++round) {
+            for (const HttpResponse& response : fetchMany(url, inFlight)) {
+                ++seen;
+                // A chunked body's end cannot be confirmed, so it is never taken as whole by length.
+                EXPECT_FALSE(response.lengthConfirmed);
+                if (response.isIncomplete() || response.isTransportFailure())
+                    ++failures;
+            }
+        }
+        EXPECT_EQ(seen, rounds * inFlight);
+        if (std::string(c.name) == "declared length")
+            EXPECT_EQ(failures, seen);
+        sharedNetworkManager().clearConnectionCache();
+    }
+}
+
+TEST(NetworkSession, AWholeBodyOfDeclaredLengthIsConfirmed)
+{
+    TestHttpServer server;
+    server.enqueue("GET", "/ok", TestHttpServer::json(200, R"({"a":1})"));
+    server.enqueue("GET", "/empty", TestHttpServer::json(200, ""));
+    const HttpResponse ok = fetch(server.baseUrl().resolved(QUrl(QStringLiteral("ok"))));
+    EXPECT_FALSE(ok.isIncomplete());
+    EXPECT_TRUE(ok.lengthConfirmed);
+    const HttpResponse empty = fetch(server.baseUrl().resolved(QUrl(QStringLiteral("empty"))));
+    EXPECT_FALSE(empty.isIncomplete());
+    EXPECT_TRUE(empty.lengthConfirmed);
+}
+
+TEST(NetworkSession, AnInflatedBodyIsNotMistakenForACutOne)
+{
+    // Content-Length counts the compressed bytes; Qt inflates the body and drops the header.
+    const QByteArray plain = QByteArray(R"({"text":")") + QByteArray(2000, 'a') + R"("})";
+    const QByteArray deflated = qCompress(plain).mid(4); // zlib stream without Qt's length prefix
+    TestHttpServer server;
+    TestHttpServer::Response compressed = TestHttpServer::json(200, deflated);
+    compressed.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("deflate")));
+    server.enqueue("GET", "/packed", compressed);
+    const HttpResponse response = fetch(server.baseUrl().resolved(QUrl(QStringLiteral("packed"))));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_FALSE(response.isIncomplete());
+    EXPECT_EQ(response.body, plain);
+}
+
+TEST(NetworkSession, ARequestSentAtMostOnceIsNotRepeatedWhenItsConnectionDrops)
+{
+    // Qt re-sends a request whose connection closed before the answer, on a new connection; one
+    // that changes something must reach the server once. Kept-alive connections are where a real
+    // server drops them, so the request goes on one that already served an answer.
+    for (const QByteArray method : {QByteArray("POST"), QByteArray("PUT"), QByteArray("DELETE")}) {
+        for (const QByteArray body : {QByteArray(R"({"a":1})"), QByteArray()}) {
+            SCOPED_TRACE(method.toStdString() + (body.isEmpty() ? " without a body" : " with a body"));
+            TestHttpServer server;
+            server.setKeepAlive(true);
+            server.enqueue("GET", "/warm", TestHttpServer::json(200, "{}"));
+            TestHttpServer::Response dropped;
+            dropped.closeEarly = true;
+            server.enqueue(method, "/change", dropped);
+            const QUrl base = server.baseUrl();
+            EXPECT_EQ(fetch(base.resolved(QUrl(QStringLiteral("warm")))).status, 200);
+
+            QNetworkRequest request(base.resolved(QUrl(QStringLiteral("change"))));
+            const HttpResponse response =
+                QCoro::waitFor(awaitResponse(sendAtMostOnce(sharedNetworkManager(), request, method, body), {}));
+            EXPECT_TRUE(response.isTransportFailure());
+            EXPECT_EQ(server.requestCount(method, "/change"), 1);
+            if (!body.isEmpty())
+                EXPECT_EQ(server.requests().last().body, body);
+            EXPECT_EQ(server.requests().last().header("content-length"), QByteArray::number(body.size()));
+            sharedNetworkManager().clearConnectionCache();
+        }
+    }
 }

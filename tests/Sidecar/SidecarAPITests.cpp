@@ -343,14 +343,117 @@ TEST_F(SidecarAPITest, AnAnswerWhoseBodyBreaksOffIsATransportFailureNotAResult)
         engine.http().dropStreams();
         const SidecarAPIError error = apiErrorOf([&] { awaitTask(std::move(task)); });
         EXPECT_EQ(error.kind(), SidecarAPIError::Kind::transport);
-        EXPECT_EQ(error.networkError(), QNetworkReply::RemoteHostClosedError);
+        // Reported by Qt as a closed connection or, when Qt passed the part for whole, caught
+        // as JSON that did not arrive complete.
+        EXPECT_TRUE(error.networkError() == QNetworkReply::RemoteHostClosedError
+                    || error.networkError() == QNetworkReply::ProtocolFailure)
+            << error.networkError();
+    }
+}
+
+TEST_F(SidecarAPITest, ABodyCutShortIsNeverAResultEvenUnderLoad)
+{
+    // Qt sometimes finishes a reply whose connection closed mid-body as a success with the part
+    // that arrived. Many calls at once make that race likely: not one may read as a result,
+    // least of all as "no questions".
+    const QByteArray questions = R"([{"id":"q1","sessionID":"s1","questions":[]},{"id":"q2","sessionID":"s2","questions":[]}])";
+    const QByteArray sessions = R"([{"id":"ses_1","title":"a"},{"id":"ses_2","title":"b"}])";
+    TestHttpServer::Response declaredQuestions = TestHttpServer::json(200, questions);
+    declaredQuestions.cutBodyAt = questions.size() / 2;
+    TestHttpServer::Response chunkedQuestions = TestHttpServer::eventStream({{0, questions.left(questions.size() / 2)}}, false);
+    chunkedQuestions.cutBeforeLastChunk = true;
+    TestHttpServer::Response declaredSessions = TestHttpServer::json(200, sessions);
+    declaredSessions.cutBodyAt = sessions.size() - 1;
+    using Call = std::function<QCoro::Task<>(SidecarRuntimeDescriptor)>;
+    const Call listQuestions = [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listQuestions(d, projectDir)); };
+    const Call listSessions = [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listSessions(d, projectDir, 20)); };
+    struct Case {
+        const char* name;
+        QByteArray path;
+        TestHttpServer::Response response;
+        Call call;
+    };
+    const Case cases[] = {
+        {"question list of declared length", "/question", declaredQuestions, listQuestions},
+        {"chunked question list", "/question", chunkedQuestions, listQuestions},
+        {"session list one byte short", "/session", declaredSessions, listSessions},
+    };
+    constexpr int rounds = 20;
+    constexpr int inFlight = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEngineServer engine;
+        engine.answer("GET", c.path, c.response);
+        int transportFailures = 0;
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<std::shared_ptr<std::optional<SidecarAPIError>>> errors;
+            int finished = 0;
+            for (int i = 0; i < inFlight; ++i) {
+                auto error = std::make_shared<std::optional<SidecarAPIError>>();
+                errors.push_back(error);
+                [](QCoro::Task<> task, std::shared_ptr<std::optional<SidecarAPIError>> out, int* done) -> QCoro::Task<> {
+                    try {
+                        co_await std::move(task);
+                    } catch (const SidecarAPIError& failure) {
+                        *out = failure;
+                    } catch (...) {
+                    }
+                    ++*done;
+                }(c.call(engine.descriptor()), error, &finished);
+            }
+            ASSERT_TRUE(waitUntil([&] { return finished == inFlight; }, 30'000));
+            for (const auto& error : errors)
+                if (*error && (*error)->kind() == SidecarAPIError::Kind::transport)
+                    ++transportFailures;
+            settleNetwork();
+        }
+        EXPECT_EQ(transportFailures, rounds * inFlight);
+    }
+}
+
+TEST_F(SidecarAPITest, AnAnswerThatIsNotJsonIsATransportFailureButTheWrongShapeIsADecodingError)
+{
+    struct Case {
+        const char* name;
+        QByteArray body;
+        bool transport;
+    };
+    const Case cases[] = {
+        {"not JSON", "not json", true},
+        {"empty", "", true},
+        {"an unclosed array", "[{\"id\":\"q1\"}", true},
+        {"an object", R"({"id":"q"})", false},
+        {"an array of numbers", "[1,2]", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEngineServer engine;
+        engine.answerJson("GET", "/session", 200, c.body);
+        engine.answerJson("GET", "/question", 200, c.body);
+        try {
+            awaitTask(SidecarAPI::listSessions(engine.descriptor(), projectDir, 20));
+            ADD_FAILURE() << "decoded";
+        } catch (const SidecarAPIError& error) {
+            EXPECT_TRUE(c.transport);
+            EXPECT_EQ(error.kind(), SidecarAPIError::Kind::transport);
+            EXPECT_EQ(error.networkError(), QNetworkReply::ProtocolFailure);
+        } catch (const json::DecodingError&) {
+            EXPECT_FALSE(c.transport);
+        }
+        // The tolerant question list reads any JSON, but nothing that is not JSON.
+        if (c.transport) {
+            const SidecarAPIError error =
+                apiErrorOf([&] { awaitTask(SidecarAPI::listQuestions(engine.descriptor(), projectDir)); });
+            EXPECT_EQ(error.kind(), SidecarAPIError::Kind::transport);
+        } else {
+            EXPECT_TRUE(awaitTask(SidecarAPI::listQuestions(engine.descriptor(), projectDir)).empty());
+        }
     }
 }
 
 TEST_F(SidecarAPITest, QuestionListIsReadTolerantly)
 {
-    const auto parse = [](const char* body) { return SidecarAPI::parseQuestionList(QByteArray(body)); };
-    EXPECT_TRUE(parse("not json").empty());
+    const auto parse = [](const char* body) { return SidecarAPI::parseQuestionList(json::parse(QByteArray(body))); };
     EXPECT_TRUE(parse(R"({"id":"q"})").empty());
     EXPECT_TRUE(parse(R"([{"id":"q","sessionID":"s","questions":[]}, 3])").empty());
 

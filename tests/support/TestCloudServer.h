@@ -56,8 +56,16 @@ public:
     // Answers every request that no route takes (the request path is the full one, "/api/...").
     void setFallback(TestHttpServer::Handler handler) { m_fallback = std::move(handler); }
 
+    // Keeps connections open between answers, as a real server does (see TestHttpServer).
+    void setKeepAlive(bool keepAlive) { m_http.setKeepAlive(keepAlive); }
+
     // ---- recording ------------------------------------------------------------------------
     QList<Request> requests() const { return m_http.requests(); }
+    // How many requests arrived for `method` and `path` (relative to the base).
+    int requestCount(const QByteArray& method, const QByteArray& path) const
+    {
+        return m_http.requestCount(method, fullPath(path));
+    }
     Request lastRequest() const;
     // The body of the last request parsed as a JSON object (empty when it is none).
     QJsonObject lastJsonBody() const;

@@ -10,6 +10,7 @@ struct TestHttpServer::Connection {
     QByteArray buffer;
     bool busy = false;      // an answer is pending on this connection
     bool streaming = false; // held open for push()
+    bool cutBeforeLastChunk = false;
 };
 
 QByteArray TestHttpServer::Request::header(const QByteArray& name) const
@@ -193,13 +194,27 @@ void TestHttpServer::onNewConnection()
     }
 }
 
+int TestHttpServer::requestCount(const QByteArray& method, const QByteArray& path) const
+{
+    int count = 0;
+    for (const Request& request : m_requests)
+        if (request.method == method && request.path == path)
+            ++count;
+    return count;
+}
+
 void TestHttpServer::onReadyRead(const std::shared_ptr<Connection>& connection)
 {
     if (!connection->socket)
         return;
     connection->buffer += connection->socket->readAll();
+    takeRequests(connection);
+}
+
+void TestHttpServer::takeRequests(const std::shared_ptr<Connection>& connection)
+{
     // One request at a time per connection; Qt pipelines nothing, it waits for our answer.
-    while (!connection->busy) {
+    while (!connection->busy && connection->socket) {
         const qsizetype headerEnd = connection->buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0)
             return;
@@ -283,12 +298,32 @@ void TestHttpServer::writeResponse(const std::shared_ptr<Connection>& connection
         head += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
         socket->write(head);
         connection->streaming = true;
+        connection->cutBeforeLastChunk = response.cutBeforeLastChunk;
         writeChunks(connection, std::make_shared<std::vector<Chunk>>(response.chunks), 0, response.keepOpen);
         return;
     }
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (response.cutBodyAt >= 0) {
+        head += "Connection: close\r\n\r\n";
+        socket->write(head + response.body.left(response.cutBodyAt));
+        socket->disconnectFromHost();
+        return;
+    }
+    if (!m_keepAlive) {
+        head += "Connection: close\r\n\r\n";
+        socket->write(head + response.body);
+        socket->disconnectFromHost();
+        return;
+    }
+    head += "\r\n";
     socket->write(head + response.body);
-    socket->disconnectFromHost();
+    connection->busy = false;
+    // A request that arrived behind this one waits in the buffer.
+    std::weak_ptr<Connection> weak = connection;
+    QTimer::singleShot(0, this, [this, weak] {
+        if (auto c = weak.lock())
+            takeRequests(c);
+    });
 }
 
 void TestHttpServer::writeChunks(const std::shared_ptr<Connection>& connection, std::shared_ptr<std::vector<Chunk>> chunks,
@@ -315,7 +350,8 @@ void TestHttpServer::writeChunks(const std::shared_ptr<Connection>& connection, 
     }
     if (!keepOpen) {
         connection->streaming = false;
-        socket->write("0\r\n\r\n");
+        if (!connection->cutBeforeLastChunk)
+            socket->write("0\r\n\r\n");
         socket->disconnectFromHost();
     }
 }

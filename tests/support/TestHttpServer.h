@@ -20,7 +20,8 @@
 // A scriptable HTTP/1.1 server on 127.0.0.1 for tests. It records every request exactly and answers
 // from a script: per route (method and path) a queue of answers, else a fallback handler, else 404.
 // Answers can be delayed, never sent, cut short, redirected, or streamed in chunks with pauses and
-// then held open for pushing more (event streams).
+// then held open for pushing more (event streams). Connections close after each answer unless
+// keep-alive is on; then they stay open for the next request, as a real server's do.
 //
 //   TestHttpServer server;
 //   server.enqueue("GET", "/session", TestHttpServer::json(200, R"([])"));
@@ -56,10 +57,13 @@ public:
         int delayMs = 0;            // pause before answering
         bool neverAnswer = false;   // keep the connection open and silent
         bool closeEarly = false;    // close the connection without answering
+        // Declare the whole body's length, send only its first `cutBodyAt` bytes, then close.
+        qsizetype cutBodyAt = -1;
         // Streaming: when set, the answer is chunked; `body` is ignored.
         bool streamed = false;
         std::vector<Chunk> chunks;
         bool keepOpen = false;      // after the chunks, hold the stream open for push()
+        bool cutBeforeLastChunk = false; // after the chunks, close without the terminating chunk
     };
 
     static Response json(int status, const QByteArray& body);
@@ -81,8 +85,12 @@ public:
     void enqueue(const QByteArray& method, const QByteArray& path, Response response);
     void setFallback(Handler handler) { m_fallback = std::move(handler); }
     void setGuard(Guard guard) { m_guard = std::move(guard); }
+    // Answers whole bodies without "Connection: close" and keeps the connection for more requests.
+    void setKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
 
     QList<Request> requests() const { return m_requests; }
+    // How many requests arrived for `method` and the raw `path`.
+    int requestCount(const QByteArray& method, const QByteArray& path) const;
     void clearRequests() { m_requests.clear(); }
     // Runs the event loop until `count` requests have arrived (false on timeout).
     bool waitForRequests(int count, int timeoutMs = 5000);
@@ -105,6 +113,7 @@ private:
     struct Connection;
     void onNewConnection();
     void onReadyRead(const std::shared_ptr<Connection>& connection);
+    void takeRequests(const std::shared_ptr<Connection>& connection);
     void answer(const std::shared_ptr<Connection>& connection, const Request& request);
     void writeResponse(const std::shared_ptr<Connection>& connection, const Response& response);
     void writeChunks(const std::shared_ptr<Connection>& connection, std::shared_ptr<std::vector<Chunk>> chunks,
@@ -115,6 +124,7 @@ private:
     QMap<QPair<QByteArray, QByteArray>, std::deque<Response>> m_routes;
     Handler m_fallback;
     Guard m_guard;
+    bool m_keepAlive = false;
     std::vector<std::shared_ptr<Connection>> m_connections;
     int m_closed = 0;
 };

@@ -52,7 +52,7 @@ struct CatalogStatusPanel {
     QString entryId;
     QString serverId;
     QString quickStatus;
-    std::optional<QUrl> serverLink;
+    std::optional<QUrl> serverLink; // links are shown only: a malformed one reads as absent
     std::optional<QUrl> healthCheckURL;
     QDateTime lastDeployAt;
     std::optional<QString> lastDeployMessage;
@@ -68,8 +68,8 @@ struct CatalogStatusPanel {
             json::field("entryId", &CatalogStatusPanel::entryId),
             json::field("serverId", &CatalogStatusPanel::serverId),
             json::field("quickStatus", &CatalogStatusPanel::quickStatus),
-            json::field("serverLink", &CatalogStatusPanel::serverLink),
-            json::field("healthCheckUrl", &CatalogStatusPanel::healthCheckURL),
+            json::fieldWith<json::DisplayURL>("serverLink", &CatalogStatusPanel::serverLink),
+            json::fieldWith<json::DisplayURL>("healthCheckUrl", &CatalogStatusPanel::healthCheckURL),
             json::field("lastDeployAt", &CatalogStatusPanel::lastDeployAt),
             json::field("lastDeployMessage", &CatalogStatusPanel::lastDeployMessage),
             json::field("services", &CatalogStatusPanel::services),

@@ -78,6 +78,7 @@ struct CatalogEntry {
     QString name;
     CatalogEntryType type{};
     CatalogEntryStatus status{};
+    // Shown and offered as links only: a malformed one reads as absent.
     std::optional<QUrl> url;
     QString serverId;
     QString stackDetected;
@@ -100,11 +101,11 @@ struct CatalogEntry {
             json::field("name", &CatalogEntry::name),
             json::field("type", &CatalogEntry::type),
             json::field("status", &CatalogEntry::status),
-            json::field("url", &CatalogEntry::url),
+            json::fieldWith<json::DisplayURL>("url", &CatalogEntry::url),
             json::field("serverId", &CatalogEntry::serverId),
             json::field("stackDetected", &CatalogEntry::stackDetected),
             json::field("lastDeployAt", &CatalogEntry::lastDeployAt),
-            json::field("healthCheckUrl", &CatalogEntry::healthCheckUrl),
+            json::fieldWith<json::DisplayURL>("healthCheckUrl", &CatalogEntry::healthCheckUrl),
             json::field("healthStatus", &CatalogEntry::healthStatus),
             json::field("description", &CatalogEntry::description),
             json::field("tags", &CatalogEntry::tags),
@@ -142,7 +143,7 @@ struct CatalogSummary {
 struct CatalogOverviewItem {
     QString entryId;
     QString serverId;
-    std::optional<QUrl> serverLink;
+    std::optional<QUrl> serverLink; // links are shown only: a malformed one reads as absent
     std::optional<QUrl> healthCheckURL;
     QDateTime lastDeployAt;
     std::optional<QString> lastDeployMessage;
@@ -157,8 +158,8 @@ struct CatalogOverviewItem {
         return std::tuple{
             json::field("entryId", &CatalogOverviewItem::entryId),
             json::field("serverId", &CatalogOverviewItem::serverId),
-            json::field("serverLink", &CatalogOverviewItem::serverLink),
-            json::field("healthCheckUrl", &CatalogOverviewItem::healthCheckURL),
+            json::fieldWith<json::DisplayURL>("serverLink", &CatalogOverviewItem::serverLink),
+            json::fieldWith<json::DisplayURL>("healthCheckUrl", &CatalogOverviewItem::healthCheckURL),
             json::field("lastDeployAt", &CatalogOverviewItem::lastDeployAt),
             json::field("lastDeployMessage", &CatalogOverviewItem::lastDeployMessage),
             json::field("quickStatus", &CatalogOverviewItem::quickStatus),

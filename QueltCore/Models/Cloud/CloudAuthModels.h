@@ -150,7 +150,7 @@ struct CloudAuthProfile {
     std::vector<CloudAuthProvider> providers; // holds `password` when a password is set
     std::optional<QString> primaryEmail;
     std::optional<QString> displayName;
-    std::optional<QUrl> avatarUrl;
+    std::optional<QUrl> avatarUrl; // shown only: a malformed one reads as absent
     CloudUserRole role{};
     CloudUserStatus status{};
     std::optional<QDateTime> consentGivenAt; // present: the privacy policy was accepted
@@ -170,7 +170,7 @@ struct CloudAuthProfile {
             json::field("providers", &CloudAuthProfile::providers),
             json::field("primaryEmail", &CloudAuthProfile::primaryEmail),
             json::field("displayName", &CloudAuthProfile::displayName),
-            json::field("avatarUrl", &CloudAuthProfile::avatarUrl),
+            json::fieldWith<json::DisplayURL>("avatarUrl", &CloudAuthProfile::avatarUrl),
             json::field("role", &CloudAuthProfile::role),
             json::field("status", &CloudAuthProfile::status),
             json::field("consentGivenAt", &CloudAuthProfile::consentGivenAt),

@@ -1,29 +1,18 @@
 #include "CloudEndpointTypes+CodeWorkspaces.h"
 
-#include <QHostAddress>
+#include "CloudURLPolicy.h"
+
 #include <QTimeZone>
 
 namespace {
-
-bool isLoopback(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 // The token may go to the proxy only when it is the cloud's own host, reached over https (or plain
 // http on this machine).
 bool mayCarryToken(const QUrl& proxy, const QUrl& cloud)
 {
-    if (!proxy.isValid() || proxy.host().isEmpty())
+    if (!cloud_url::isSecureForCredentials(proxy))
         return false;
-    if (proxy.host().compare(cloud.host(), Qt::CaseInsensitive) != 0)
-        return false;
-    if (proxy.scheme() == QLatin1String("https"))
-        return true;
-    return proxy.scheme() == QLatin1String("http") && isLoopback(proxy.host());
+    return proxy.host().compare(cloud.host(), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -36,7 +25,7 @@ SidecarRuntimeDescriptor CloudCodeWorkspace::sidecarDescriptor(std::optional<QSt
         throw CloudWorkspaceProxyError();
 
     SidecarRuntimeDescriptor descriptor;
-    descriptor.hostname = proxyBaseURL.host().isEmpty() ? defaultCloudBaseURL().host() : proxyBaseURL.host();
+    descriptor.hostname = proxyBaseURL.host().isEmpty() ? cloudBaseURL.host() : proxyBaseURL.host();
     if (proxyBaseURL.port() != -1)
         descriptor.port = proxyBaseURL.port();
     else

@@ -69,8 +69,9 @@ struct CloudCodeWorkspace {
     // so the token goes only where the cloud itself lives: the proxy must be on the host of
     // `cloudBaseURL` and use https (plain http only on a loopback host); otherwise this throws
     // CloudWorkspaceProxyError. Without a token (or with an empty one) any proxy is described.
-    SidecarRuntimeDescriptor sidecarDescriptor(std::optional<QString> accessToken,
-                                               const QUrl& cloudBaseURL = defaultCloudBaseURL()) const;
+    // `cloudBaseURL` is the cloud the app is configured for; it has no default, since the built-in
+    // address would refuse every proxy of another configured cloud.
+    SidecarRuntimeDescriptor sidecarDescriptor(std::optional<QString> accessToken, const QUrl& cloudBaseURL) const;
 
     static auto jsonFields()
     {

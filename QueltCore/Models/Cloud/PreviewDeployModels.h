@@ -132,7 +132,7 @@ struct PreviewDeployEvent {
     EventStatus status{};
     qint64 progress = 0;
     QString message;
-    std::optional<QUrl> url;
+    std::optional<QUrl> url; // shown only: a malformed one reads as absent
     std::optional<CatalogEntry> entry;
     std::optional<QString> error;
     QDateTime createdAt;
@@ -149,7 +149,7 @@ struct PreviewDeployEvent {
             json::field("status", &PreviewDeployEvent::status),
             json::field("progress", &PreviewDeployEvent::progress),
             json::field("message", &PreviewDeployEvent::message),
-            json::field("url", &PreviewDeployEvent::url),
+            json::fieldWith<json::DisplayURL>("url", &PreviewDeployEvent::url),
             json::field("entry", &PreviewDeployEvent::entry),
             json::field("error", &PreviewDeployEvent::error),
             json::field("createdAt", &PreviewDeployEvent::createdAt),

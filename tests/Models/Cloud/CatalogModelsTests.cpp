@@ -282,3 +282,41 @@ TEST(CatalogActionModels, BrokenBodiesFailAsAWhole)
          "$.statusPanel", "missing required key"},
     });
 }
+
+TEST(CatalogModels, MalformedLinksReadAsAbsentAndNeverFailTheCatalog)
+{
+    // Links are only shown and offered: one malformed link must not cost the whole catalog or panel.
+    const auto everyLink = [](const char* document, const std::string& link) {
+        std::string body = document;
+        for (const std::string from : {"https://shop-7f3a.preview.example.com/health", "https://shop-7f3a.preview.example.com",
+                                       "https://console.example.com/srv_1", "https://shop.example.com/health"}) {
+            for (std::size_t at = body.find(from); at != std::string::npos; at = body.find(from, at + link.size()))
+                body.replace(at, from.size(), link);
+        }
+        return QByteArray::fromStdString(body);
+    };
+    struct Case {
+        const char* name;
+        std::string link;
+        std::optional<QUrl> expected;
+    };
+    const Case cases[] = {
+        {"a space and a bar", "https://console.example.com/my app|1", QUrl(QStringLiteral("https://console.example.com/my%20app%7C1"))},
+        {"a broken address", "http://[console", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CatalogEnvelope envelope = decodeOrFail<CatalogEnvelope>(everyLink(envelopeJson, c.link));
+        ASSERT_EQ(envelope.entries.size(), 2u);
+        ASSERT_EQ(envelope.overview.size(), 1u);
+        EXPECT_EQ(envelope.entries[0].url, c.expected);
+        EXPECT_EQ(envelope.entries[0].healthCheckUrl, c.expected);
+        EXPECT_EQ(envelope.overview[0].serverLink, c.expected);
+        EXPECT_EQ(envelope.overview[0].healthCheckURL, c.expected);
+        const CatalogStatusPanel panel = decodeOrFail<CatalogStatusPanel>(everyLink(panelJson, c.link));
+        EXPECT_EQ(panel.serverLink, c.expected);
+        EXPECT_EQ(panel.healthCheckURL, c.expected);
+        EXPECT_EQ(panel.logs.size(), 2u);
+    }
+}

@@ -37,9 +37,10 @@ TEST(CloudAPIError, DescriptionsAndServerCodes)
          QStringLiteral("Cloud API request failed with status 422."), QString()},
         {CloudAPIError::httpStatus(400, numberBody), QStringLiteral("Cloud API request failed with status 400: ") + numberBody,
          std::nullopt},
-        {CloudAPIError::httpStatus(502, html), QStringLiteral("Cloud API request failed with status 502: ") + html,
+        // A proxy's page shows as its text on one line, never as markup.
+        {CloudAPIError::httpStatus(502, html), QStringLiteral("Cloud API request failed with status 502: 502 Bad Gateway"),
          std::nullopt},
-        {CloudAPIError::httpStatus(503, blanks), QStringLiteral("Cloud API request failed with status 503: ") + blanks,
+        {CloudAPIError::httpStatus(503, blanks), QStringLiteral("Cloud API request failed with status 503."),
          std::nullopt},
         {CloudAPIError::httpStatus(409, QStringLiteral(R"({"error":"weak_password","minLength":12,"hint":"longer"})")),
          QStringLiteral("Cloud API request failed with status 409: weak_password"), QStringLiteral("weak_password")},
@@ -59,6 +60,43 @@ TEST(CloudAPIError, DescriptionsAndServerCodes)
         EXPECT_EQ(std::string(c.error.what()), c.description.toStdString());
         EXPECT_EQ(describe(c.error.serverErrorCode()), describe(c.serverErrorCode));
     }
+}
+
+TEST(CloudAPIError, TheDescriptionShowsAServerMessageFlatAndShortButTheErrorKeepsItWhole)
+{
+    // Descriptions reach banners, logs and telemetry: a proxy's page or a huge body must not.
+    const QString page = QStringLiteral("<!DOCTYPE html>\n<html><head><title>Bad gateway</title>\n"
+                                        "<style>body { font: 12px sans-serif; }\n h1 { color: red; }</style>"
+                                        "<script>var tracking = 'x';</script></head>\n<body>\n  <h1>Bad&nbsp;gateway</h1>"
+                                        "<!-- upstream: 10.0.0.7 -->\n  <p>The upstream &amp; its mirror are down.</p>\n"
+                                        "</body></html>")
+                         + QString(5000, QLatin1Char(' '));
+    const QString huge = QStringLiteral("error: ") + QString(2000, QLatin1Char('x'));
+    const QString lines = QStringLiteral("first line\r\n\tsecond\x1b[31m line\n\n");
+    const QString longCode = QStringLiteral(R"({"error":")") + QString(1000, QLatin1Char('c')) + QStringLiteral(R"("})");
+    const QString prefix = QStringLiteral("Cloud API request failed with status 502: ");
+    struct Case {
+        const char* name;
+        QString body;
+        QString shown; // what follows the prefix
+    };
+    const Case cases[] = {
+        {"an HTML page", page, QStringLiteral("Bad gateway Bad gateway The upstream & its mirror are down.")},
+        {"a huge text", huge, huge.left(299) + QChar(0x2026)},
+        {"lines and control characters", lines, QStringLiteral("first line second [31m line")},
+        {"a huge error code", longCode, QString(299, QLatin1Char('c')) + QChar(0x2026)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CloudAPIError error = CloudAPIError::httpStatus(502, c.body);
+        EXPECT_EQ(error.description().toStdString(), (prefix + c.shown).toStdString());
+        EXPECT_LE(error.description().size(), prefix.size() + 300);
+        EXPECT_EQ(std::get<CloudAPIError::HttpStatus>(error.value()).body, c.body);
+    }
+    // A character outside the basic plane is never split at the cut.
+    const QString emoji = QString(298, QLatin1Char('a')) + QStringLiteral("\U0001F600") + QString(10, QLatin1Char('b'));
+    const QString shown = CloudAPIError::httpStatus(500, emoji).description();
+    EXPECT_TRUE(shown.endsWith(QString(298, QLatin1Char('a')) + QChar(0x2026)));
 }
 
 TEST(CloudAPIError, EqualityComparesCaseAndPayload)

@@ -155,14 +155,41 @@ TEST(CloudAuthModels, BrokenBodiesFailAsAWholeAtTheirKeyPath)
          "missing required key"},
         {"health phase that is not text", as<CloudHealthResponse>(), R"({"ok":true,"service":"s","phases":["a",2]})",
          "$.phases[1]", "expected a string"},
-        {"avatar that is no URL", as<CloudAuthProfile>(),
-         R"({"userId":"u","providers":[],"avatarUrl":"","role":"user","status":"active",
-             "createdAt":"2025-11-03T12:00:00Z","updatedAt":"2025-11-03T12:00:00Z"})",
-         "$.avatarUrl", "expected a valid URL"},
         {"profile without updatedAt", as<CloudAuthProfile>(),
          R"({"userId":"u","providers":[],"role":"user","status":"active","createdAt":"2025-11-03T12:00:00Z"})",
          "$.updatedAt", "missing required key"},
     });
+}
+
+TEST(CloudAuthModels, AMalformedAvatarNeverFailsTheProfile)
+{
+    // The picture is only shown; a sign-in must not fail over it.
+    const auto profileWith = [](const QJsonValue& avatar) {
+        QJsonObject body = json::parse(R"({"userId":"u","providers":["password"],"role":"user","status":"active",
+            "createdAt":"2025-11-03T12:00:00Z","updatedAt":"2025-11-03T12:00:00Z"})").toObject();
+        body.insert(QStringLiteral("avatarUrl"), avatar);
+        return json::serialize(body);
+    };
+    struct Case {
+        const char* name;
+        QJsonValue avatar;
+        std::optional<QUrl> expected;
+    };
+    const Case cases[] = {
+        {"a space", QStringLiteral("https://cdn.example.com/a/my photo.png"),
+         QUrl(QStringLiteral("https://cdn.example.com/a/my%20photo.png"))},
+        {"a bar", QStringLiteral("https://cdn.example.com/a|b.png"), QUrl(QStringLiteral("https://cdn.example.com/a%7Cb.png"))},
+        {"empty", QStringLiteral(""), std::nullopt},
+        {"a broken address", QStringLiteral("https://[cdn/a.png"), std::nullopt},
+        {"a number", QJsonValue(12), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CloudAuthProfile profile = decodeOrFail<CloudAuthProfile>(profileWith(c.avatar));
+        EXPECT_EQ(profile.userId, QStringLiteral("u"));
+        EXPECT_EQ(profile.providers, std::vector<CloudAuthProvider>{CloudAuthProvider::password});
+        EXPECT_EQ(profile.avatarUrl, c.expected);
+    }
 }
 
 TEST(CloudAuthModels, TokensInABrokenSessionNeverReachTheError)

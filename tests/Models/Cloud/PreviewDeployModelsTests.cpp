@@ -120,7 +120,6 @@ TEST(PreviewDeployModels, BrokenBodiesFailAsAWhole)
         {"event", "entry", R"({"id":"c","name":"n","type":"web_app","status":"running","serverId":"s",
             "stackDetected":"","lastDeployAt":"2026-04-22T10:17:00Z","healthStatus":"healthy","tags":[]})",
          "$.entry.type"},
-        {"event", "url", R"("")", "$.url"},
     };
     for (const auto& c : cases) {
         const bool run = c[0] == "run";
@@ -137,6 +136,12 @@ TEST(PreviewDeployModels, BrokenBodiesFailAsAWhole)
         } catch (const json::DecodingError& error) {
             EXPECT_EQ(error.path().toStdString(), c[3]);
         }
+    }
+    // The event's address is only shown: a malformed one reads as absent.
+    for (const char* url : {R"("")", R"("https://[preview")", "12"}) {
+        SCOPED_TRACE(url);
+        const std::string body = withMember(eventJson, "url", json::parse(url));
+        EXPECT_FALSE(decodeOrFail<PreviewDeployEvent>(QByteArray::fromStdString(body)).url);
     }
     // 0 and any whole number are progress.
     EXPECT_EQ(decodeOrFail<PreviewDeployRun>(QByteArray::fromStdString(withMember(runJson, "progress", 0))).progress, 0);
