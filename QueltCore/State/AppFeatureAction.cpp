@@ -1,0 +1,10 @@
+#include "AppFeatureAction.h"
+
+namespace AppFeature {
+
+QString describe(const Action& action)
+{
+    return describeValue(action);
+}
+
+} // namespace AppFeature

@@ -1,0 +1,66 @@
+#include "AppFeatureState.h"
+
+namespace AppFeature {
+
+QStringList State::fieldNames()
+{
+    return fieldlist::names<State>();
+}
+
+QStringList State::changedFields(const State& before, const State& after)
+{
+    return fieldlist::changed(before, after);
+}
+
+QString State::dump() const
+{
+    return fieldlist::dump(*this);
+}
+
+QStringList State::withRecentFolder(const QString& folder, const QStringList& recent)
+{
+    return canonicalLocalProjectPaths(QStringList{folder} + recent, recentFolderLimit);
+}
+
+void State::setCloudContext(std::optional<CloudDashboardContext> context)
+{
+    cloudReady = context.has_value();
+    cloudContext = std::move(context);
+}
+
+void State::startStreaming(const QDateTime& now)
+{
+    isStreaming = true;
+    if (!streamingStartedAt)
+        streamingStartedAt = now;
+}
+
+void State::stopStreaming()
+{
+    isStreaming = false;
+    streamingStartedAt.reset();
+}
+
+QStringList State::invariantViolations() const
+{
+    QStringList violations;
+    if (cloudReady != cloudContext.has_value())
+        violations << QStringLiteral("cloudReady is %1 while cloudContext is %2")
+                          .arg(cloudReady ? QStringLiteral("true") : QStringLiteral("false"),
+                               cloudContext ? QStringLiteral("set") : QStringLiteral("none"));
+    if (!isStreaming && streamingStartedAt)
+        violations << QStringLiteral("streamingStartedAt is set while not streaming");
+    const auto checkRecent = [&](const char* name, const QStringList& list) {
+        if (canonicalLocalProjectPaths(list, recentFolderLimit) != list)
+            violations << QStringLiteral("%1 is not a list of at most %2 distinct canonical folders")
+                              .arg(QString::fromLatin1(name))
+                              .arg(recentFolderLimit);
+    };
+    checkRecent("recentWorkspaces", recentWorkspaces);
+    checkRecent("recentLocalDirectories", recentLocalDirectories);
+    if (!workspacePath.isEmpty() && canonicalLocalProjectPath(workspacePath) != workspacePath)
+        violations << QStringLiteral("workspacePath is not a canonical project folder");
+    return violations;
+}
+
+} // namespace AppFeature

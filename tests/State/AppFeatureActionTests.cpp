@@ -1,0 +1,95 @@
+#include "State/AppFeatureAction.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+using namespace AppFeature;
+
+namespace {
+
+TEST(AppFeatureAction, CaseNamesFollowDeclarationOrder)
+{
+    ASSERT_EQ(actionCaseNames.size(), 92u);
+    EXPECT_STREQ(actionCaseNames.front(), "task");
+    EXPECT_STREQ(actionCaseNames.back(), "clearError");
+    const std::pair<std::size_t, const char*> samples[] = {
+        {3, "selectChat"},         {14, "deleteFailed"},     {20, "activeSessionReconciled"},
+        {25, "openLocalProject"},  {38, "sseEvent"},         {43, "loadCloud"},
+        {50, "authRestoreCompleted"}, {57, "authFailed"},    {67, "signedOut"},
+        {75, "appDidResignActive"}, {80, "enableRelay"},     {90, "disableRelay"},
+    };
+    for (const auto& [index, name] : samples)
+        EXPECT_STREQ(actionCaseNames[index], name) << index;
+    const std::set<std::string> distinct(actionCaseNames.begin(), actionCaseNames.end());
+    EXPECT_EQ(distinct.size(), actionCaseNames.size());
+}
+
+TEST(AppFeatureAction, AnActionNamesItsOwnCase)
+{
+    EXPECT_STREQ(caseName(Action{actions::ClearError{}}), "clearError");
+    EXPECT_STREQ(caseName(Action{actions::UpdateChatDraft{.text = QStringLiteral("hi")}}), "updateChatDraft");
+    EXPECT_EQ(actionCaseName(Action{actions::SelectChat{QStringLiteral("s")}}), QStringLiteral("selectChat"));
+}
+
+TEST(AppFeatureAction, CasesWithEqualPayloadsStayApart)
+{
+    const Action select = actions::SelectChat{QStringLiteral("ses_1")};
+    const Action remove = actions::RequestDeleteChat{QStringLiteral("ses_1")};
+    EXPECT_NE(select, remove);
+    EXPECT_EQ(std::get_if<actions::SelectChat>(&remove), nullptr);
+    EXPECT_EQ(std::get<actions::SelectChat>(select).sessionID, QStringLiteral("ses_1"));
+}
+
+TEST(AppFeatureAction, EqualityComparesEveryPayloadElement)
+{
+    EXPECT_EQ(Action{actions::SetActiveTab{}}, Action{actions::SetActiveTab{ActiveTab::code}});
+    EXPECT_NE(Action{actions::SetActiveChatSubTab{ChatSubTab::chat}}, Action{actions::SetActiveChatSubTab{ChatSubTab::files}});
+    EXPECT_NE(Action{actions::CompleteOnboarding{}}, Action{actions::CompleteOnboarding{QString()}});
+    EXPECT_NE((Action{actions::SessionDeleted{QStringLiteral("s"), {}, std::nullopt}}),
+              (Action{actions::SessionDeleted{QStringLiteral("s"), {}, QStringLiteral("next")}}));
+    EXPECT_NE(Action{actions::AttachFile{QUrl(QStringLiteral("file:///tmp/a"))}},
+              Action{actions::AttachFile{QUrl(QStringLiteral("file:///tmp/a/"))}});
+
+    actions::ProviderKeyMap forward;
+    forward.insert({QStringLiteral("z-ai"), QStringLiteral("k1")});
+    forward.insert({QStringLiteral("exa"), QStringLiteral("k2")});
+    actions::ProviderKeyMap backward;
+    backward.insert({QStringLiteral("exa"), QStringLiteral("k2")});
+    backward.insert({QStringLiteral("z-ai"), QStringLiteral("k1")});
+    EXPECT_EQ(Action{actions::SaveOnboardingProviderKeys{forward}}, Action{actions::SaveOnboardingProviderKeys{backward}});
+    backward[QStringLiteral("exa")] = QStringLiteral("other");
+    EXPECT_NE(Action{actions::SaveOnboardingProviderKeys{forward}}, Action{actions::SaveOnboardingProviderKeys{backward}});
+}
+
+TEST(AppFeatureAction, TextsCompareByCodeUnits)
+{
+    // No Unicode normalisation: a precomposed é and e + combining acute are different drafts.
+    EXPECT_NE(Action{actions::UpdateChatDraft{QString::fromUtf8("\xC3\xA9")}},
+              Action{actions::UpdateChatDraft{QString::fromUtf8("e\xCC\x81")}});
+}
+
+TEST(AppFeatureAction, DescriptionsShowPayloadsAndRedactSecrets)
+{
+    EXPECT_TRUE(describe(actions::UpdateChatDraft{QStringLiteral("plain words")}).contains(QStringLiteral("plain words")));
+    EXPECT_TRUE(describe(actions::UpdateChatDraft{}).startsWith(QStringLiteral("updateChatDraft")));
+
+    const std::pair<Action, const char*> secrets[] = {
+        {actions::UpdateAuthPassword{QStringLiteral("pw-secret")}, "pw-secret"},
+        {actions::UpdateCurrentPassword{QStringLiteral("cur-secret")}, "cur-secret"},
+        {actions::UpdateNewPassword{QStringLiteral("new-secret")}, "new-secret"},
+        {actions::UpdateConfirmPassword{QStringLiteral("conf-secret")}, "conf-secret"},
+        {actions::SaveOnboardingProviderKeys{{{QStringLiteral("z-ai"), QStringLiteral("key-secret")}}}, "key-secret"},
+        {actions::RelayRegistered{QStringLiteral("ses_1"), QStringLiteral("relay-secret")}, "relay-secret"},
+        {actions::HandleIncomingURL{QUrl(QStringLiteral("queltcode://auth/magic-link?token=link-secret"))}, "link-secret"},
+        {actions::CloudLoaded{CloudDashboardContext{{}, {}, QStringLiteral("tok-secret")}, {}}, "tok-secret"},
+    };
+    for (const auto& [action, secret] : secrets) {
+        const QString text = describe(action);
+        EXPECT_FALSE(text.contains(QString::fromUtf8(secret))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("<redacted>"))) << text.toStdString();
+    }
+}
+
+} // namespace
