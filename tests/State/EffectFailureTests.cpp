@@ -32,6 +32,10 @@ struct StopLoading {
     static constexpr const char* caseName = "stopLoading";
     bool operator==(const StopLoading&) const = default;
 };
+struct LoadUsual {
+    static constexpr const char* caseName = "loadUsual";
+    bool operator==(const LoadUsual&) const = default;
+};
 struct LoadFailed {
     static constexpr const char* caseName = "loadFailed";
     QString message;
@@ -42,7 +46,7 @@ struct LoadFailed {
         return std::tuple{fieldlist::field("message", &LoadFailed::message), fieldlist::field("status", &LoadFailed::status)};
     }
 };
-using Action = std::variant<Load, LoadUnhandled, LoadAndLogOnly, LoadSlowly, StopLoading, LoadFailed>;
+using Action = std::variant<Load, LoadUsual, LoadUnhandled, LoadAndLogOnly, LoadSlowly, StopLoading, LoadFailed>;
 
 struct State {
     QString lastError;
@@ -67,6 +71,12 @@ E reduce(State& state, const Action& action)
             throw SidecarAPIError::httpError(status);
             co_return;
         }, loadFailed);
+    }
+    if (std::holds_alternative<LoadUsual>(action)) {
+        return E::run([](Send<Action>, EffectContext) -> QCoro::Task<> {
+            throw SidecarAPIError::httpError(401);
+            co_return;
+        }, E::failWith<LoadFailed>());
     }
     if (std::holds_alternative<LoadUnhandled>(action)) {
         return E::run([](Send<Action>, EffectContext) -> QCoro::Task<> {
@@ -109,6 +119,15 @@ TEST(EffectFailure, AFailingEffectSendsItsFailureAction)
     store.send(Load{502});
     store.receive(LoadFailed{QStringLiteral("Sidecar returned HTTP 502"), 502},
                   [](State& s) { s.lastError = QStringLiteral("Sidecar returned HTTP 502"); });
+}
+
+TEST(EffectFailure, TheUsualHandlerSendsTheDescriptionAsTheCasePayload)
+{
+    TestClock clock;
+    TestStore<State, Action> store(State{}, reduce, clock.clock());
+    store.send(LoadUsual{});
+    store.receive(LoadFailed{QStringLiteral("Sidecar returned HTTP 401"), 0},
+                  [](State& s) { s.lastError = QStringLiteral("Sidecar returned HTTP 401"); });
 }
 
 TEST(EffectFailure, AFailureAfterCancellationSendsNothing)
