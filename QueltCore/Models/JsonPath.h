@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Async/DescribedError.h"
+
 #include <QByteArray>
 #include <QLatin1StringView>
 #include <QString>
@@ -44,7 +46,7 @@ private:
 
 // The one failure of a decode. It names where and what was expected, never the value found:
 // bodies carry keys and tokens, and error texts end up in logs and banners.
-class DecodingError : public std::exception {
+class DecodingError : public DescribedError {
 public:
     DecodingError(QString path, QString reason);
     const QString& path() const { return m_path; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Async/DescribedError.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,7 +9,7 @@
 
 // Why an engine start failed. Each kind carries one text; the description is a fixed English prefix
 // joined to it, and that description is what the user finally sees as the engine failure.
-class SidecarBootstrapError : public std::exception {
+class SidecarBootstrapError : public DescribedError {
 public:
     enum class Kind {
         workspaceNotFound,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Async/DescribedError.h"
 #include "Models/Cloud/BillingModels.h"
 #include "Models/Cloud/CabinetModels.h"
 #include "Models/Cloud/CatalogActionModels.h"
@@ -59,13 +60,13 @@ public:
     };
 
     // No HTTP answer arrived: the connection failed or was cut, or it stayed idle past the time-out.
-    class TransportError : public std::exception {
+    class TransportError : public DescribedError {
     public:
         TransportError(QNetworkReply::NetworkError code, QString message);
         QNetworkReply::NetworkError code() const { return m_code; }
         bool isTimeout() const { return m_code == QNetworkReply::TimeoutError; }
         // The transport's own text, e.g. "Connection refused" or "The request timed out.".
-        const QString& description() const { return m_message; }
+        QString description() const override { return m_message; }
         const char* what() const noexcept override { return m_what.constData(); }
 
     private:
@@ -76,7 +77,7 @@ public:
 
     // The access or relay token holds a line break or another control character: sent as a header
     // value it would end the header and add lines of its own, so no request is made.
-    class InvalidCredentialError : public std::exception {
+    class InvalidCredentialError : public DescribedError {
     public:
         QString description() const
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Async/DescribedError.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,7 +12,7 @@
 // Why a cloud request failed: no URL could be formed, the answer was not HTTP, or the cloud
 // answered outside 200 to 299. Errors of the transport and of JSON coding are not turned into
 // this type; they reach the caller as they are.
-class CloudAPIError : public std::exception {
+class CloudAPIError : public DescribedError {
 public:
     // The request path (or a configured base-URL text) that gave no URL.
     struct InvalidURL {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Async/DescribedError.h"
 #include "Async/AsyncStream.h"
 #include "Async/CancellationToken.h"
 
@@ -24,7 +25,7 @@ struct ServerSentEvent {
 };
 
 // How an event stream ends when it does not end normally.
-class EventStreamError : public std::exception {
+class EventStreamError : public DescribedError {
 public:
     enum class Kind {
         transport,         // the request could not be sent, or the body broke off

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Async/DescribedError.h"
 #include "Async/CancellationToken.h"
 
 #include <QAbstractSocket>
@@ -38,7 +39,7 @@ struct SocketMessage {
 };
 
 // The socket's own failure (handshake refused, peer gone, closed by us), as the socket reports it.
-class WebSocketError : public std::exception {
+class WebSocketError : public DescribedError {
 public:
     WebSocketError(QAbstractSocket::SocketError code, QString description);
 

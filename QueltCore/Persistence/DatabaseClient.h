@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Async/DescribedError.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -10,7 +12,7 @@
 
 // A failure of the local SQLite store: the folder, the connection, the migration or a statement.
 // The text names the step and SQLite's own message (which never quotes the values bound).
-class DatabaseError : public std::exception {
+class DatabaseError : public DescribedError {
 public:
     DatabaseError(QString step, QSqlError sqlError = {});
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Async/DescribedError.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,7 +9,7 @@
 
 // A keychain call failed with this platform status (Keychain Services' OSStatus codes; the
 // Secret Service's failures are mapped onto the same codes). Equal when the statuses are equal.
-class KeychainClientError : public std::exception {
+class KeychainClientError : public DescribedError {
 public:
     explicit KeychainClientError(qint32 status);
 

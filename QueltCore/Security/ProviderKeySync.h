@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Async/DescribedError.h"
 #include "ProviderKeyLocalStore.h"
 
 #include "Models/Cloud/CloudDashboard.h"
@@ -24,7 +25,7 @@ struct ProviderKeySync {
     // The context's base URL and access token (absent stays absent), the shared network manager.
     static ClientFactory defaultClientFactory();
 
-    class SyncError : public std::exception {
+    class SyncError : public DescribedError {
     public:
         enum class Kind { network, cloudNotReady };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Async/DescribedError.h"
+
 #include <QByteArray>
 #include <QNetworkReply>
 #include <QString>
@@ -9,7 +11,7 @@
 // The failures of an engine API call that are not decoding failures (those throw
 // json::DecodingError). The reducer looks at the status of `httpError`: a 404 for a prompt means
 // the session is gone.
-class SidecarAPIError : public std::exception {
+class SidecarAPIError : public DescribedError {
 public:
     enum class Kind {
         httpError,         // the engine answered with a status outside 200-299

@@ -96,6 +96,12 @@ public:
     {
         return Effect(Run{std::move(operation), std::move(onFailure)});
     }
+    // The usual handler: sends the case `Case{description}`, e.g. run(op, failWith<SidecarFailed>()).
+    template <class Case>
+    static FailureHandler failWith()
+    {
+        return [](const EffectFailure& failure) -> std::optional<Action> { return Action(Case{failure.description}); };
+    }
     // Children start in order; a cancel among them applies before later siblings start.
     static Effect merge(std::vector<Effect> children) { return Effect(Merge{std::move(children)}); }
     template <class... Effects>

@@ -73,8 +73,8 @@ public:
             V value = selector(state);
             if (last && *last == value)
                 return;
-            last = value;
-            callback(value);
+            last = std::move(value);
+            callback(*last);
         };
         std::weak_ptr<Core> weak = m_core;
         observer->connection = QObject::connect(context, &QObject::destroyed, [weak, id] {

@@ -355,11 +355,11 @@ TEST(Store, CancellationAbortsNetworkReply)
     // A server that accepts and never answers: only cancellation can end the request.
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    QList<QTcpSocket*> peers;
+    QByteArray request;
     bool peerClosed = false;
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         while (auto* socket = server.nextPendingConnection()) {
-            peers << socket;
+            QObject::connect(socket, &QTcpSocket::readyRead, [&request, socket] { request += socket->readAll(); });
             QObject::connect(socket, &QTcpSocket::disconnected, [&] { peerClosed = true; });
         }
     });
@@ -384,10 +384,12 @@ TEST(Store, CancellationAbortsNetworkReply)
     };
     TestStore<State, Action> store(State{}, reducer, Clock::live());
     store.send(Start{});
-    ASSERT_TRUE(store.runUntil([&] { return !peers.isEmpty(); }, 5000));
+    // Cancel only once the whole request has reached the server: a reply aborted before Qt sent it
+    // may never have opened the connection this test watches.
+    ASSERT_TRUE(store.runUntil([&] { return request.contains("\r\n\r\n"); }, 10000));
     store.send(Stop{});
     EXPECT_EQ(store.runningEffects(), 0);
-    EXPECT_TRUE(store.runUntil([&] { return peerClosed; }, 5000));
+    EXPECT_TRUE(store.runUntil([&] { return peerClosed; }, 10000));
     EXPECT_EQ(store.pendingReceived(), 0u); // the aborted request delivered nothing
 }
 

@@ -2,6 +2,7 @@
 
 // Code workspaces: project folders that live in the cloud, served from a container behind a proxy.
 
+#include "Async/DescribedError.h"
 #include "Models/Cloud/CloudDashboard.h"
 #include "Models/Json.h"
 #include "Models/SidecarRuntimeDescriptor.h"
@@ -27,7 +28,7 @@ struct json::EnumNames<CloudCodeWorkspaceType> {
 };
 
 // A workspace's proxy address is not one the user's cloud token may be sent to.
-class CloudWorkspaceProxyError : public std::exception {
+class CloudWorkspaceProxyError : public DescribedError {
 public:
     QString description() const
     {
