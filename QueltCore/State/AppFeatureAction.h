@@ -293,3 +293,7 @@ inline const char* caseName(const Action& action)
 QString describe(const Action& action);
 
 } // namespace AppFeature
+
+// Describing an action visits all 92 cases with their payload records: compiled once, in
+// AppFeatureAction.cpp, rather than in every test that prints an action.
+extern template QString describeValue(const AppFeature::Action&);
