@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CancellationToken.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,3 +24,22 @@ public:
 private:
     mutable QByteArray m_what;
 };
+
+// One line for any captured failure: our own errors give their description, a cancellation reads
+// "cancelled", anything else its what() text.
+inline QString describeFailure(const std::exception_ptr& error)
+{
+    if (!error)
+        return QStringLiteral("no error");
+    try {
+        std::rethrow_exception(error);
+    } catch (const DescribedError& described) {
+        return described.description();
+    } catch (const std::exception& other) {
+        if (isCancellation(error))
+            return QStringLiteral("cancelled");
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return QStringLiteral("an unknown failure");
+    }
+}

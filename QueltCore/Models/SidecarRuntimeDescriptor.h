@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Json.h"
+#include "JsonSecret.h"
 #include "ReferenceDate.h"
 
 // A running engine that has answered healthy: where it listens and how to authenticate to it.
@@ -12,7 +13,7 @@ struct SidecarRuntimeDescriptor {
     QUrl baseURL;            // scheme, host and port from the engine's listening line
     QDateTime startedAt;     // when the attempt that produced this engine began
     QString apiVersion;
-    QString authHeader;      // the whole Authorization value; a secret
+    QString authHeader;      // the whole Authorization value; a secret, redacted in every description
 
     bool operator==(const SidecarRuntimeDescriptor&) const = default;
 
@@ -26,7 +27,7 @@ struct SidecarRuntimeDescriptor {
             json::field("baseURL", &D::baseURL),
             json::fieldWith<ReferenceDateCodec>("startedAt", &D::startedAt),
             json::field("apiVersion", &D::apiVersion),
-            json::field("authHeader", &D::authHeader),
+            json::secret(json::field("authHeader", &D::authHeader)),
         };
     }
 };

@@ -2,6 +2,7 @@
 
 #include "CancelID.h"
 #include "EffectContext.h"
+#include "EffectFailure.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -11,6 +12,9 @@
 #include <vector>
 
 class TaskGroup;
+
+// Whether starting a cancellable effect first cancels the one already running under its id.
+enum class CancelInFlight { no, yes };
 
 // Where actions sent by effects go; implemented by the store's runtime.
 template <class Action>
@@ -50,10 +54,16 @@ private:
 //
 // Coroutine rule for `run`: the operation is kept alive until its task ends, so a lambda's captures
 // stay valid across co_await. Anything else the coroutine needs is taken by value.
+//
+// Failures: an operation holds no try/catch ladder. Whatever it throws (other than a cancellation,
+// and unless its effect was cancelled) goes to the failure handler given to `run`, whose action is
+// sent; a handler may return no action (it only logs). A failure with no handler is reported to
+// the store: the live store logs one line, the test store fails the test.
 template <class Action>
 class Effect {
 public:
     using Operation = std::function<QCoro::Task<>(Send<Action>, EffectContext)>;
+    using FailureHandler = std::function<std::optional<Action>(const EffectFailure&)>;
 
     struct None {};
     struct SendAction {
@@ -61,6 +71,7 @@ public:
     };
     struct Run {
         Operation operation;
+        FailureHandler onFailure;
     };
     struct Merge {
         std::vector<Effect> children;
@@ -71,7 +82,7 @@ public:
     struct Cancellable {
         std::shared_ptr<const Effect> inner;
         CancelID id;
-        bool cancelInFlight;
+        CancelInFlight cancelInFlight;
     };
     using Node = std::variant<None, SendAction, Run, Merge, Cancel, Cancellable>;
 
@@ -80,8 +91,11 @@ public:
     static Effect none() { return Effect(); }
     // Delivered right after the current action, ahead of actions queued later.
     static Effect send(Action action) { return Effect(SendAction{std::move(action)}); }
-    // An asynchronous operation; an operation that throws ends silently.
-    static Effect run(Operation operation) { return Effect(Run{std::move(operation)}); }
+    // An asynchronous operation; what it throws becomes the action `onFailure` makes.
+    static Effect run(Operation operation, FailureHandler onFailure = {})
+    {
+        return Effect(Run{std::move(operation), std::move(onFailure)});
+    }
     // Children start in order; a cancel among them applies before later siblings start.
     static Effect merge(std::vector<Effect> children) { return Effect(Merge{std::move(children)}); }
     template <class... Effects>
@@ -91,8 +105,8 @@ public:
     }
     static Effect cancel(CancelID id) { return Effect(Cancel{id}); }
 
-    // Runs this effect under `id`; with cancelInFlight, whatever runs under `id` is cancelled first.
-    Effect cancellable(CancelID id, bool cancelInFlight = false) const
+    // Runs this effect under `id`; with CancelInFlight::yes, whatever runs under `id` is cancelled first.
+    Effect cancellable(CancelID id, CancelInFlight cancelInFlight = CancelInFlight::no) const
     {
         return Effect(Cancellable{std::make_shared<const Effect>(*this), id, cancelInFlight});
     }

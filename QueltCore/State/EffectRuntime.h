@@ -22,6 +22,8 @@ public:
     Deliver deliverImmediate;
     // A running effect's send: at the back of the queue.
     Deliver deliverLater;
+    // A failure no handler took (see Effect).
+    std::function<void(const EffectFailure&)> onUnhandledFailure;
 
     void deliverFromEffect(Action action, const std::shared_ptr<TaskGroup>& group) override
     {
@@ -84,14 +86,14 @@ private:
         } else if (auto* cancellable = std::get_if<typename E::Cancellable>(&node)) {
             startCancellable(*cancellable, group, scope);
         } else if (auto* run = std::get_if<typename E::Run>(&node)) {
-            startRun(run->operation, group, scope);
+            startRun(*run, group, scope);
         }
     }
 
     void startCancellable(const typename Effect<Action>::Cancellable& node, const std::shared_ptr<TaskGroup>& group,
                           const std::shared_ptr<Scope>& parent)
     {
-        if (node.cancelInFlight)
+        if (node.cancelInFlight == CancelInFlight::yes)
             cancel(node.id);
         auto scope = std::make_shared<Scope>(Scope{
             (parent ? parent->token : group->token).child(), parent, 0, node.id, m_nextGeneration++});
@@ -104,7 +106,7 @@ private:
             scopeIdle(scope);
     }
 
-    void startRun(const typename Effect<Action>::Operation& operation, const std::shared_ptr<TaskGroup>& group,
+    void startRun(const typename Effect<Action>::Run& run, const std::shared_ptr<TaskGroup>& group,
                   const std::shared_ptr<Scope>& scope)
     {
         CancellationToken token = (scope ? scope->token : group->token).child();
@@ -124,8 +126,14 @@ private:
                     self->scopeIdle(s);
             group->release();
         };
+        auto unhandled = [weakSelf](const EffectFailure& failure) {
+            auto self = weakSelf.lock();
+            if (self && self->onUnhandledFailure)
+                self->onUnhandledFailure(failure);
+        };
         Send<Action> send(std::weak_ptr<ActionSink<Action>>(weakSelf), token, group);
-        drive(operation, std::move(send), EffectContext{token, m_clock}, std::move(finished));
+        drive(run.operation, run.onFailure, std::move(send), EffectContext{token, m_clock}, std::move(unhandled),
+              std::move(finished));
     }
 
     void scopeIdle(const std::shared_ptr<Scope>& scope)
@@ -141,13 +149,26 @@ private:
     }
 
     // Parameters by value: the coroutine frame owns the operation (and its lambda captures).
-    static QCoro::Task<> drive(typename Effect<Action>::Operation operation, Send<Action> send, EffectContext context,
+    static QCoro::Task<> drive(typename Effect<Action>::Operation operation,
+                               typename Effect<Action>::FailureHandler onFailure, Send<Action> send,
+                               EffectContext context, std::function<void(const EffectFailure&)> unhandled,
                                std::function<void()> finished)
     {
+        std::exception_ptr error;
         try {
-            co_await operation(std::move(send), std::move(context));
+            co_await operation(send, context);
         } catch (...) {
-            // An operation that throws ends silently; its failure actions are its own to send.
+            error = std::current_exception();
+        }
+        // A cancelled effect ends silently, whatever its aborted I/O threw.
+        if (error && !isCancellation(error) && !context.isCancelled()) {
+            const EffectFailure failure{describeFailure(error), error};
+            if (onFailure) {
+                if (auto action = onFailure(failure))
+                    send(std::move(*action));
+            } else {
+                unhandled(failure);
+            }
         }
         finished();
     }

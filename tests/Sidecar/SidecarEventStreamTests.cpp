@@ -358,7 +358,7 @@ Effect<StreamAction> streamReducer(StreamState& state, const StreamAction& actio
                    }
                    send(StreamEnded{});
                })
-            .cancellable(StreamCancelID::eventStream, true);
+            .cancellable(StreamCancelID::eventStream, CancelInFlight::yes);
     }
     if (const auto* received = std::get_if<Received>(&action))
         state.events.push_back(received->event);

@@ -1,3 +1,4 @@
+#include "State/FieldList.h"
 #include "State/Store.h"
 #include "TestStore.h"
 
@@ -15,34 +16,44 @@ namespace {
 enum class ExampleCancelID { timer, loop };
 
 struct Start {
+    static constexpr const char* caseName = "start";
     bool operator==(const Start&) const = default;
 };
 struct Tick {
+    static constexpr const char* caseName = "tick";
     int value = 0;
     bool operator==(const Tick&) const = default;
+    static constexpr auto fieldList() { return std::tuple{fieldlist::field("value", &Tick::value)}; }
 };
 struct Stop {
+    static constexpr const char* caseName = "stop";
     bool operator==(const Stop&) const = default;
 };
 struct Echo {
+    static constexpr const char* caseName = "echo";
     int value = 0;
     bool operator==(const Echo&) const = default;
 };
 struct StartTimer {
+    static constexpr const char* caseName = "startTimer";
     qint64 ms = 0;
     bool operator==(const StartTimer&) const = default;
 };
 struct Fired {
+    static constexpr const char* caseName = "fired";
     int generation = 0;
     bool operator==(const Fired&) const = default;
 };
 struct CancelThenRun {
+    static constexpr const char* caseName = "cancelThenRun";
     bool operator==(const CancelThenRun&) const = default;
 };
 struct SelfCancel {
+    static constexpr const char* caseName = "selfCancel";
     bool operator==(const SelfCancel&) const = default;
 };
 struct Chain {
+    static constexpr const char* caseName = "chain";
     int depth = 0;
     bool operator==(const Chain&) const = default;
 };
@@ -55,15 +66,11 @@ struct State {
     int timerGeneration = 0;
     QString apiToken;
     bool operator==(const State&) const = default;
-    static QMap<QString, QString> testFields(const State& s)
+    static constexpr auto fieldList()
     {
-        QStringList log;
-        for (int v : s.log)
-            log << QString::number(v);
-        return {{QStringLiteral("count"), QString::number(s.count)},
-                {QStringLiteral("log"), log.join(QLatin1Char(','))},
-                {QStringLiteral("timerGeneration"), QString::number(s.timerGeneration)},
-                {QStringLiteral("apiToken"), s.apiToken}};
+        return std::tuple{fieldlist::field("count", &State::count), fieldlist::field("log", &State::log),
+                          fieldlist::field("timerGeneration", &State::timerGeneration),
+                          fieldlist::secret("apiToken", &State::apiToken)};
     }
 };
 
@@ -96,7 +103,7 @@ E reduce(State& state, const Action& action)
                    co_await context.sleep(ms);
                    send(Fired{generation});
                })
-            .cancellable(ExampleCancelID::timer, true);
+            .cancellable(ExampleCancelID::timer, CancelInFlight::yes);
     }
     if (auto* fired = std::get_if<Fired>(&action)) {
         state.log.push_back(100 + fired->generation);
@@ -139,12 +146,13 @@ TEST(Store, SendFromEffectWhileReducingIsQueuedInOrder)
 {
     TestClock clock;
     Store<State, Action> store(State{}, reduce, clock.clock());
+    QObject view;
     int notifications = 0;
-    store.subscribe([&] { ++notifications; });
+    store.observe(&view, [](const State& s) { return s.log; }, [&](const std::vector<int>&) { ++notifications; });
     store.send(Start{});
     EXPECT_EQ(store.state().log, (std::vector<int>{1, 2}));
     EXPECT_EQ(store.state().count, 2);
-    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(notifications, 2); // once at once, once for the whole drain
 }
 
 TEST(Store, EffectSendIsDeliveredBeforeLaterQueuedActions)
@@ -192,7 +200,7 @@ TEST(Store, FinishingOldEffectLeavesNewerRegistrationAlone)
                        co_await context.sleep(ms);
                        send(Fired{generation});
                    })
-                .cancellable(ExampleCancelID::timer, false);
+                .cancellable(ExampleCancelID::timer, CancelInFlight::no);
         }
         return reduce(s, a);
     };
@@ -438,7 +446,7 @@ TEST(TestStoreChecks, ReportsUnassertedActionsRunningEffectsAndStateDiffs)
             s.log = {5};
         });
     };
-    EXPECT_NONFATAL_FAILURE(wrongState(), "log: expected 5 but was 4");
+    EXPECT_NONFATAL_FAILURE(wrongState(), "log: expected [5] but was [4]");
 
     // A receive that never comes fails after its bounded wait.
     auto neverReceived = [&] {
@@ -446,4 +454,34 @@ TEST(TestStoreChecks, ReportsUnassertedActionsRunningEffectsAndStateDiffs)
         store.receive(Tick{1}, {}, 20);
     };
     EXPECT_NONFATAL_FAILURE(neverReceived(), "Timed out");
+}
+
+TEST(TestStoreChecks, AReceiveMismatchNamesBothCases)
+{
+    TestClock clock;
+    auto mismatch = [&] {
+        TestStore<State, Action> store(State{}, reduce, clock.clock());
+        store.send(Start{});
+        store.receive(Fired{1});
+        store.skipReceivedActions();
+    };
+    EXPECT_NONFATAL_FAILURE(mismatch(), "Expected to receive fired but received tick{value: 1}");
+
+    auto byCase = [&] {
+        TestStore<State, Action> store(State{}, reduce, clock.clock());
+        store.send(Start{});
+        store.receive<Stop>();
+        store.skipReceivedActions();
+    };
+    EXPECT_NONFATAL_FAILURE(byCase(), "Expected to receive stop but received tick{value: 1}");
+}
+
+TEST(TestStoreChecks, AnUnassertedActionIsNamedByItsCase)
+{
+    TestClock clock;
+    auto unasserted = [&] {
+        TestStore<State, Action> store(State{}, reduce, clock.clock());
+        store.send(Echo{4}, [](State& s) { s.log = {4}; });
+    };
+    EXPECT_NONFATAL_FAILURE(unasserted(), "Unasserted received actions: tick{value: 40}, tick{value: 41}");
 }

@@ -18,6 +18,9 @@
 //   store.send(Action{Increment{}}, [](State& s) { s.count = 1; });
 //   store.receive(Action{Loaded{42}}, [](State& s) { s.value = 42; });
 //
+// Failures name the action's case and print values through their declared fields, secrets redacted.
+// An effect failure that no failure handler takes fails the test with its description.
+//
 // Exhaustive by default: the test fails when actions it did not receive are left over, or effects
 // still run at the end (unless skipInFlightEffects()). In non-exhaustive mode a mutation only has to
 // hold on the new state, receive() skips actions that do not match, and leftovers are allowed.
@@ -39,13 +42,21 @@ public:
             group->retain();
             m_received.push_back({std::move(action), std::move(group)});
         };
+        m_runtime->onUnhandledFailure = [](const EffectFailure& failure) {
+            ADD_FAILURE() << "Effect failed with no failure action: " << failure.description.toStdString();
+        };
     }
 
     ~TestStore()
     {
         if (m_exhaustive) {
-            for (const auto& [action, group] : m_received)
-                ADD_FAILURE() << "Unasserted received action: " << testing_describe::describe(action).toStdString();
+            if (!m_received.empty()) {
+                QStringList actions;
+                for (const auto& [action, group] : m_received)
+                    actions << testing_describe::describe(action);
+                ADD_FAILURE() << "Unasserted received action" << (actions.size() > 1 ? "s" : "") << ": "
+                              << actions.join(QStringLiteral(", ")).toStdString();
+            }
             if (!m_skipInFlight && m_runtime->runningCount() > 0)
                 ADD_FAILURE() << m_runtime->runningCount() << " effect(s) still running at the end of the test";
         }
@@ -89,8 +100,8 @@ public:
     template <class Case>
     void receive(Mutation mutation = {}, int timeoutMs = 2000)
     {
-        receiveMatching([](const Action& a) { return std::holds_alternative<Case>(a); },
-                        QString::fromLatin1(typeid(Case).name()), mutation, timeoutMs);
+        receiveMatching([](const Action& a) { return std::holds_alternative<Case>(a); }, caseNameOf<Case>(), mutation,
+                        timeoutMs);
     }
 
     void receiveMatching(const std::function<bool(const Action&)>& matches, const QString& description,
@@ -158,13 +169,13 @@ private:
             if (mutation)
                 mutation(expected);
             if (!(expected == m_state))
-                ADD_FAILURE() << "State after " << testing_describe::describe(action).toStdString() << " differs:\n"
+                ADD_FAILURE() << "State after " << actionCaseName(action).toStdString() << " differs:\n"
                               << testing_describe::diff(expected, m_state).toStdString();
         } else if (mutation) {
             State expected = m_state;
             mutation(expected);
             if (!(expected == m_state))
-                ADD_FAILURE() << "State after " << testing_describe::describe(action).toStdString() << " differs:\n"
+                ADD_FAILURE() << "State after " << actionCaseName(action).toStdString() << " differs:\n"
                               << testing_describe::diff(expected, m_state).toStdString();
         }
         m_runtime->start(effect, group);
