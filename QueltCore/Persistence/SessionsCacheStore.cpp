@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 #include <QTextBoundaryFinder>
 
 namespace {
@@ -97,17 +98,25 @@ std::optional<QStringList> readIndex(const QString& directory)
     return keys;
 }
 
-// The keys stored in the list files, oldest file first: what the index listed before it was lost.
-QStringList recoverKeys(const QString& directory)
+// The keys of the list files in `directory` that `listed` does not name, oldest file first. The
+// files are the truth and the index only a help: a save killed between its two writes, or two
+// writers each adding their own key to the index they read, leave list files the index misses.
+// Only the files the index does not name are read.
+QStringList unlistedKeys(const QString& directory, const QStringList& listed)
 {
+    QSet<QString> named;
+    for (const QString& key : listed)
+        named.insert(QFileInfo(SessionsCacheStore::cacheURL(key, directory)).fileName());
     const QFileInfoList files =
         QDir(directory).entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Time | QDir::Reversed);
     QStringList keys;
     for (const QFileInfo& info : files) {
-        if (info.fileName() == QLatin1String("index.json"))
+        if (info.fileName() == QLatin1String("index.json") || named.contains(info.fileName()))
             continue;
         const std::optional<ListFile> file = readListFile(info.filePath());
-        if (file && std::none_of(keys.begin(), keys.end(), [&](const QString& k) { return sameKey(k, file->key); }))
+        // A file under another key's name (copied or renamed by hand) is not that key's list; one
+        // under its own name is the only file of its key, so no key is taken twice.
+        if (file && QFileInfo(SessionsCacheStore::cacheURL(file->key, directory)).fileName() == info.fileName())
             keys << file->key;
     }
     return keys;
@@ -153,18 +162,20 @@ QString SessionsCacheStore::keyIndexURL(const QString& directory)
 
 QStringList SessionsCacheStore::loadKeyIndex(const QString& directory)
 {
-    if (std::optional<QStringList> keys = readIndex(directory))
-        return *keys;
-    return recoverKeys(directory);
+    QStringList keys = readIndex(directory).value_or(QStringList{});
+    keys += unlistedKeys(directory, keys);
+    return keys;
 }
 
 void SessionsCacheStore::appendKeyIndexEntry(const QString& key, const QString& directory)
 {
     const std::optional<QStringList> stored = readIndex(directory);
-    QStringList keys = stored ? *stored : recoverKeys(directory);
+    QStringList keys = stored.value_or(QStringList{});
+    const QStringList unlisted = unlistedKeys(directory, keys);
+    keys += unlisted;
     const bool listed = std::any_of(keys.begin(), keys.end(), [&](const QString& k) { return sameKey(k, key); });
-    // A rebuilt index is written even when it already names the key, so it is whole again.
-    if (listed && stored)
+    // An index that missed list files is written whole again even when it already names the key.
+    if (listed && stored && unlisted.isEmpty())
         return;
     if (!listed)
         keys << key;

@@ -40,9 +40,10 @@ struct SessionsCacheStore {
     static QString cacheURL(const QString& key, const QString& directory = sessionsDirectory());
     static QString keyIndexURL(const QString& directory = sessionsDirectory());
 
-    // The index's keys. A missing or damaged index is rebuilt from the keys stored in the list
-    // files, so losing the index loses no folder's list.
+    // The index's keys, then the keys of the list files it misses (oldest file first): the files
+    // are the truth, so a missing, damaged or stale index hides no folder's list.
     static QStringList loadKeyIndex(const QString& directory = sessionsDirectory());
-    // Adds the key at the end unless an equal key (canonically equivalent Unicode counts) is listed.
+    // Adds the key at the end unless an equal key (canonically equivalent Unicode counts) is listed;
+    // an index that misses list files is written whole again.
     static void appendKeyIndexEntry(const QString& key, const QString& directory = sessionsDirectory());
 };

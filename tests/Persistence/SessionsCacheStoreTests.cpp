@@ -1,5 +1,6 @@
 #include "Persistence/SessionsCacheStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -32,6 +33,14 @@ protected:
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
+    }
+
+    // Dates the list file of `key` the given seconds back.
+    void age(const QString& key, int seconds) const
+    {
+        QFile file(SessionsCacheStore::cacheURL(key));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime));
     }
 
     SessionsCacheStore store = SessionsCacheStore::live();
@@ -189,6 +198,50 @@ TEST_F(SessionsCacheTest, ADamagedOrLostIndexIsRebuiltFromTheListFiles)
         EXPECT_EQ(store.loadAll().size(), 3u);
         QFile::remove(SessionsCacheStore::cacheURL("/c"));
         write(index, R"(["/a","/b"])");
+    }
+}
+
+// A save killed between writing its list file and the index, or two writers each adding their own
+// key to the index they read, leave a readable index that misses list files on disk.
+TEST_F(SessionsCacheTest, AStaleIndexHidesNoListFile)
+{
+    const QString index = folder() + "/index.json";
+    const struct {
+        QByteArray index;
+        QStringList keys;
+    } cases[] = {
+        {R"(["/a"])", {"/a", "/b", "/c"}},
+        {R"(["/c"])", {"/c", "/a", "/b"}},
+        {R"([])", {"/a", "/b", "/c"}},
+        {R"(["/gone","/b"])", {"/gone", "/b", "/a", "/c"}},
+    };
+    for (const auto& c : cases) {
+        QDir(folder()).removeRecursively();
+        store.save("/a", {session("1", "a")});
+        store.save("/b", {session("2", "b")});
+        store.save("/c", {});
+        // Oldest file first among the ones the index misses.
+        age("/a", 30);
+        age("/b", 20);
+        age("/c", 10);
+        write(index, c.index);
+
+        const auto all = store.loadAll();
+        EXPECT_EQ(all.size(), 2u) << c.index.constData();
+        EXPECT_EQ(all.count("/a") ? all.at("/a").at(0).id : QString(), QStringLiteral("1")) << c.index.constData();
+        EXPECT_EQ(all.count("/b") ? all.at("/b").at(0).id : QString(), QStringLiteral("2")) << c.index.constData();
+        EXPECT_EQ(SessionsCacheStore::loadKeyIndex(), c.keys) << c.index.constData();
+
+        // The next save, of a key already listed or not, writes the index whole again.
+        store.save("/b", {session("3", "b")});
+        QStringList stored;
+        for (const QJsonValue& key : QJsonDocument::fromJson(read(index)).array())
+            stored << key.toString();
+        EXPECT_EQ(SessionsCacheStore::loadKeyIndex(), stored) << c.index.constData();
+        stored.sort();
+        QStringList expected = c.keys;
+        expected.sort();
+        EXPECT_EQ(stored, expected) << c.index.constData();
     }
 }
 
