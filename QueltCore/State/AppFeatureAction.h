@@ -12,6 +12,10 @@
 //
 // Members marked secret (passwords, provider keys, relay tokens, the magic link, anything holding
 // the cloud access token) print "<redacted>" in dumps, log lines and test failures.
+//
+// Compile cost: with 92 alternatives, every translation unit that copies, moves or compares an
+// action instantiates libstdc++'s visitation tables for all of them (tens of seconds of CPU in a
+// Debug build on a busy machine); describing one is compiled once, in AppFeatureAction.cpp.
 
 #include "AppFeatureBootstrapResult.h"
 #include "AppFeatureStateTypes.h"
