@@ -196,3 +196,21 @@ QCoro::Task<CloudHealthResponse> CloudAPIClient::health(CancellationToken token)
 {
     return request<CloudHealthResponse>(*this, Path("health"), "GET", {}, std::move(token));
 }
+
+QNetworkRequest CloudAPIClient::previewDeployEventsRequest(QString id) const
+{
+    Path path("v1/deploy/previews/");
+    path.id(id).append("/events");
+    if (!path.isValid())
+        throw CloudAPIError::invalidURL(path.text());
+    const std::optional<QUrl> url = joinedURL(m_baseURL, path.encoded(), {});
+    if (!url)
+        throw CloudAPIError::invalidURL(path.text());
+    QNetworkRequest request(*url);
+    request.setTransferTimeout(0); // an event stream stays open as long as the cloud keeps it
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setRawHeader("Accept", "application/json");
+    if (m_accessToken)
+        request.setRawHeader("Authorization", "Bearer " + headerValue(*m_accessToken));
+    return request;
+}

@@ -20,6 +20,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
@@ -163,6 +164,10 @@ public:
     QCoro::Task<DeployRunResponse> triggerDeployRun(DeployRunRequest run, CancellationToken token = {}) const;
     QCoro::Task<PreviewDeployRun> startPreviewDeploy(PreviewDeployRequest preview, CancellationToken token = {}) const;
     QCoro::Task<PreviewDeployRun> previewDeployRun(QString id, CancellationToken token = {}) const;
+    // The GET of a preview run's event stream ("v1/deploy/previews/<id>/events"), for the event-stream
+    // reader: Accept and bearer headers as every request has them, no time limit. Throws
+    // CloudAPIError::invalidURL or InvalidCredentialError as a request would.
+    QNetworkRequest previewDeployEventsRequest(QString id) const;
     QCoro::Task<CatalogEntry> createCatalogEntry(QString userId, CatalogEntry entry, CancellationToken token = {}) const;
     QCoro::Task<CatalogStatusPanel> catalogStatus(QString userId, QString entryId, CancellationToken token = {}) const;
     QCoro::Task<CatalogActionResult> runCatalogAction(QString userId, QString entryId, CatalogActionKind action,

@@ -17,7 +17,7 @@
 // action instantiates libstdc++'s visitation tables for all of them (tens of seconds of CPU in a
 // Debug build on a busy machine); describing one is compiled once, in AppFeatureAction.cpp.
 
-#include "AppFeatureBootstrapResult.h"
+#include "Models/Cloud/CloudServiceResults.h"
 #include "AppFeatureStateTypes.h"
 #include "FieldList.h"
 

@@ -1,0 +1,9 @@
+#pragma once
+
+// The password form and sign-out.
+
+#include "AppFeatureReducer.h"
+
+namespace AppFeature {
+
+} // namespace AppFeature

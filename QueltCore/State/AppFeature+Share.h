@@ -1,0 +1,9 @@
+#pragma once
+
+// Share links.
+
+#include "AppFeatureReducer.h"
+
+namespace AppFeature {
+
+} // namespace AppFeature

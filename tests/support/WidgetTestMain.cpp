@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include "Networking/NetworkSession.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+// The same sanitizer settings as the core test main (TestMain.cpp), which widget tests replace.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libglib-2.0.so\nleak:libgio-2.0.so\nleak:libsecret-1.so\nleak:libdbus-1.so\nleak:libfontconfig.so\n";
+}
+
+// Widget tests run inside one QApplication on the offscreen platform, with the style the app uses,
+// so that screenshots look the same on every machine.
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const int result = RUN_ALL_TESTS();
+    sharedNetworkManager().clearConnectionCache();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return result;
+}
