@@ -8,3 +8,5 @@ QString describe(const Action& action)
 }
 
 } // namespace AppFeature
+
+template QString describeValue(const AppFeature::Action&);

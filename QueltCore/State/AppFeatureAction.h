@@ -12,6 +12,10 @@
 //
 // Members marked secret (passwords, provider keys, relay tokens, the magic link, anything holding
 // the cloud access token) print "<redacted>" in dumps, log lines and test failures.
+//
+// Compile cost: with 92 alternatives, every translation unit that copies, moves or compares an
+// action instantiates libstdc++'s visitation tables for all of them (tens of seconds of CPU in a
+// Debug build on a busy machine); describing one is compiled once, in AppFeatureAction.cpp.
 
 #include "Models/Cloud/CloudServiceResults.h"
 #include "AppFeatureStateTypes.h"
@@ -293,3 +297,7 @@ inline const char* caseName(const Action& action)
 QString describe(const Action& action);
 
 } // namespace AppFeature
+
+// Describing an action visits all 92 cases with their payload records: compiled once, in
+// AppFeatureAction.cpp, rather than in every test that prints an action.
+extern template QString describeValue(const AppFeature::Action&);

@@ -64,3 +64,15 @@ QStringList State::invariantViolations() const
 }
 
 } // namespace AppFeature
+
+template QString describeValue(const AppFeature::State&);
+template QString describeValue(const AppFeature::State::Transcript&);
+template QString describeValue(const QList<OCSession>&);
+template QString describeValue(const SessionsByFolder&);
+template QString describeValue(const QList<OCPermissionRequest>&);
+template QString describeValue(const QList<OCQuestionRequest>&);
+template QString describeValue(const QList<AttachedFile>&);
+template QString describeValue(const std::optional<SidecarRuntimeDescriptor>&);
+template QString describeValue(const std::optional<CloudDashboardContext>&);
+template QString describeValue(const std::optional<CloudDashboardSnapshot>&);
+template QString describeValue(const std::optional<CloudAuthProfile>&);

@@ -192,3 +192,17 @@ struct State {
 };
 
 } // namespace AppFeature
+
+// Describing the state and its deep fields is compiled once, in AppFeatureState.cpp, rather than
+// in every test that prints a state diff.
+extern template QString describeValue(const AppFeature::State&);
+extern template QString describeValue(const AppFeature::State::Transcript&);
+extern template QString describeValue(const QList<OCSession>&);
+extern template QString describeValue(const SessionsByFolder&);
+extern template QString describeValue(const QList<OCPermissionRequest>&);
+extern template QString describeValue(const QList<OCQuestionRequest>&);
+extern template QString describeValue(const QList<AttachedFile>&);
+extern template QString describeValue(const std::optional<SidecarRuntimeDescriptor>&);
+extern template QString describeValue(const std::optional<CloudDashboardContext>&);
+extern template QString describeValue(const std::optional<CloudDashboardSnapshot>&);
+extern template QString describeValue(const std::optional<CloudAuthProfile>&);
