@@ -20,7 +20,7 @@ QCoro::Task<> pumpPreviewEvents(AsyncStream<ServerSentEvent> events, AsyncStream
     try {
         while (auto event = co_await events.next()) {
             // Every data line is one event, whatever its "event:" name; a line that is not one ends it.
-            PreviewDeployEvent decoded = json::decode<PreviewDeployEvent>(event->data.toUtf8());
+            PreviewDeployEvent decoded = json::decode<PreviewDeployEvent>(event->data);
             if (!out.yield(std::move(decoded)))
                 break;
         }
