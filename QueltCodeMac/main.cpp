@@ -1,8 +1,11 @@
 #include "Shell/AppDelegate.h"
+#include "Shell/AppStore.h"
 #include "Shell/MainWindow.h"
+#include "Shell/RootView.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/TerminationSignalWatcher.h"
 #include "Shell/Updater.h"
+#include "State/AppFeatureReducer.h"
 #include "Theme/ThemeStyle.h"
 #include "Theme/UiContext.h"
 #include "Views/QueltLogoMark.h"
@@ -11,19 +14,23 @@
 #include <QIcon>
 #include <QStyleFactory>
 #include <QTimer>
-#include <QtDebug>
 
 namespace {
 
-// Where links opened from outside go. The root view turns each into `handleIncomingURL`; until the
-// store is wired they only bring the window forward. A link may carry a sign-in token: never log it.
-void routeIncomingLinks(MainWindow& window, const QList<QUrl>& links)
+// The screens of the window. A screen left out here shows a named placeholder.
+RootViewScreens screens()
+{
+    return RootViewScreens::placeholders();
+}
+
+// Links opened from outside bring the window forward and go to the root view, which sends each as
+// `handleIncomingURL`. A link may carry a sign-in token: never log it.
+void routeIncomingLinks(MainWindow& window, RootView& root, const QList<QUrl>& links)
 {
     window.showNormal();
     window.raise();
     window.activateWindow();
-    for (const QUrl& link : links)
-        qInfo().noquote() << "[QueltCode] Incoming link for" << link.host();
+    root.openLinks(links);
 }
 
 } // namespace
@@ -55,21 +62,29 @@ int main(int argc, char** argv)
     ThemeStyle::follow(ui);
     const Updater updater;
     AppDelegate delegate(AppDelegate::Environment::live());
-    // Once the store exists: delegate.setCancelStoreEffects([&store] { store.cancelAll(); });
+    // The one store, for the whole run. Nothing runs until the root view sends `task`.
+    AppStore store(AppFeature::State{}, AppFeature::Reducer::live());
+    // Effects hold replies and timers that must go before the Qt objects they use.
+    delegate.setCancelStoreEffects([&store] { store.cancelAll(); });
+
     MainWindow window(ui, updater);
+    auto* root = new RootView(store, ui, screens(), RootViewEnvironment::live());
+    window.setRootView(root);
     const TerminationSignalWatcher terminationSignals({SIGTERM, SIGINT});
 
     QObject::connect(&terminationSignals, &TerminationSignalWatcher::terminationRequested, &delegate,
                      &AppDelegate::requestTerminate);
     QObject::connect(&window, &MainWindow::terminateRequested, &delegate, &AppDelegate::requestTerminate);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
-    // Once the store exists, the settings item sends `setSettingsPresented` with true.
+    QObject::connect(&window, &MainWindow::settingsRequested, &window,
+                     [&store] { store.send(AppFeature::actions::SetSettingsPresented{.presented = true}); });
     QObject::connect(&instance, &SingleInstance::activated, &window,
-                     [&window](const QList<QUrl>& links) { routeIncomingLinks(window, links); });
+                     [&window, root](const QList<QUrl>& links) { routeIncomingLinks(window, *root, links); });
 
     delegate.applicationDidFinishLaunching();
     window.show();
-    if (!launchLinks.isEmpty())
-        QTimer::singleShot(0, &window, [&window, launchLinks] { routeIncomingLinks(window, launchLinks); });
+    if (!launchLinks.isEmpty()) {
+        QTimer::singleShot(0, &window, [&window, root, launchLinks] { routeIncomingLinks(window, *root, launchLinks); });
+    }
     return app.exec();
 }

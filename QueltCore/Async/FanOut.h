@@ -18,9 +18,11 @@
 
 // Several requests at once, their results in the order they were given.
 //
-//   auto [health, plans] = co_await fanOut(token,
-//       [api](CancellationToken t) { return api.health(t); },
-//       [api](CancellationToken t) { return api.plans(t); });
+//   const auto health = [api](CancellationToken t) { return api.health(t); };
+//   const auto plans = [api](CancellationToken t) { return api.plans(t); };
+//   auto [h, p] = co_await fanOut(token, health, plans);
+//
+// Name the callables: GCC 12 destroys a lambda temporary of a co_await expression twice.
 //
 // Each request is a callable taking a CancellationToken and returning a QCoro::Task; every one is
 // started at once, in the given order, under its own child token of `parent`. Results are taken

@@ -31,6 +31,9 @@ CloudServiceClient CloudServiceClient::live(Dependencies d)
 
     CloudServiceClient c;
     c.makeDefaultContext = [d] { return ops::makeDefaultContext(d); };
+    c.makeStoredContext = [d] {
+        return CloudServiceConfigurationFactory::defaultContext(std::nullopt, d.processInfo(), d.tokenStore(), d.now());
+    };
     c.loadDashboard = [d](Context x, Token t) { return ops::loadDashboard(d, std::move(x), std::move(t)); };
     c.restoreSession = [d](Token t) { return ops::restoreSession(d, std::move(t)); };
 
@@ -143,6 +146,7 @@ CloudServiceClient CloudServiceClient::test()
         context.tier = BillingTier::free;
         return context;
     };
+    c.makeStoredContext = c.makeDefaultContext;
     c.loadDashboard = unconfigured<Snapshot>("loadDashboard");
     c.restoreSession = unconfigured<std::optional<CloudAuthBootstrapResult>>("restoreSession");
     c.requestMagicLink = unconfigured<CloudMagicLinkChallenge>("requestMagicLink");

@@ -41,6 +41,10 @@ struct CloudServiceClient {
 
     // From the environment alone, never the stored sign-in. Throws CloudAPIError::invalidURL.
     std::function<Context()> makeDefaultContext;
+    // The same with the stored sign-in read as CloudServiceConfigurationFactory::defaultContext reads
+    // it (the environment's variables first); no request. Start-up takes it when the environment
+    // gives no token, so a user who signed in stays signed in across launches.
+    std::function<Context()> makeStoredContext;
     std::function<QCoro::Task<Snapshot>(Context, CancellationToken)> loadDashboard;
     // From the stored sign-in, else from QUELT_ACCESS_TOKEN; none when there is neither, or when the
     // cloud answers 401 (the stored item is then deleted).

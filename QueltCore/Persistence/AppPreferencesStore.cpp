@@ -1,6 +1,7 @@
 #include "AppPreferencesStore.h"
 
 #include <QSettings>
+#include <QTimeZone>
 
 namespace {
 
@@ -83,6 +84,21 @@ AppPreferencesStore AppPreferencesStore::withSettings(std::function<std::unique_
     store.saveDeveloperMode = [open](bool enabled) { write(open, K::developerMode, enabled); };
     store.loadRecentLocalDirectories = [open] { return readTextList(open, K::recentLocalDirectories); };
     store.saveRecentLocalDirectories = [open](const QStringList& paths) { write(open, K::recentLocalDirectories, paths); };
+    // Milliseconds since 1970 as text, which every settings format gives back unchanged.
+    store.loadMagicLinkRequestedAt = [open]() -> std::optional<QDateTime> {
+        const std::optional<QString> text = readText(open, K::magicLinkRequestedAt);
+        bool isNumber = false;
+        const qint64 ms = text ? text->toLongLong(&isNumber) : 0;
+        if (!isNumber)
+            return std::nullopt;
+        return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+    };
+    store.saveMagicLinkRequestedAt = [open](std::optional<QDateTime> at) {
+        if (at)
+            write(open, K::magicLinkRequestedAt, QString::number(at->toMSecsSinceEpoch()));
+        else
+            open()->remove(K::magicLinkRequestedAt);
+    };
     return store;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Models/AppLanguage.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <functional>
@@ -29,6 +30,10 @@ struct AppPreferencesStore {
     std::function<void(bool)> saveDeveloperMode;
     std::function<QStringList()> loadRecentLocalDirectories;
     std::function<void(const QStringList&)> saveRecentLocalDirectories;
+    // When this app last asked the cloud for a sign-in link, so a link opened after a relaunch is
+    // still recognised as awaited; none removes the key. A value that is not a time reads as none.
+    std::function<std::optional<QDateTime>()> loadMagicLinkRequestedAt;
+    std::function<void(std::optional<QDateTime>)> saveMagicLinkRequestedAt;
 
     struct Keys {
         static inline const QString language = QStringLiteral("quelt.preferences.language");
@@ -38,6 +43,7 @@ struct AppPreferencesStore {
         static inline const QString onboardingCompleted = QStringLiteral("quelt.preferences.onboarding_completed");
         static inline const QString developerMode = QStringLiteral("quelt.preferences.developer_mode");
         static inline const QString recentLocalDirectories = QStringLiteral("quelt.preferences.recent_local_directories");
+        static inline const QString magicLinkRequestedAt = QStringLiteral("quelt.preferences.magic_link_requested_at");
     };
 
     // The application's own settings (QSettings with the application's organization and name).

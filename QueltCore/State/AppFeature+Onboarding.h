@@ -6,4 +6,11 @@
 
 namespace AppFeature {
 
+Fx handle(const Reducer& reducer, State& state, const actions::CompleteOnboarding& action);
+Fx handle(const Reducer& reducer, State& state, const actions::SaveOnboardingProviderKeys& action);
+Fx handle(const Reducer& reducer, State& state, const actions::OnboardingProviderKeysSaved& action);
+Fx handle(const Reducer& reducer, State& state, const actions::OnboardingProviderKeysFailed& action);
+Fx handle(const Reducer& reducer, State& state, const actions::ProviderKeysChanged& action);
+Fx handle(const Reducer& reducer, State& state, const actions::RestartSidecarAfterProviderKeysChanged& action);
+
 } // namespace AppFeature

@@ -6,10 +6,24 @@
 
 namespace AppFeature {
 
+// Every engine start, and the stop-then-start after a provider-key change, run under this id.
+// Starts never cancel each other (concurrent starts share the supervisor's one boot and get the
+// same engine); a key change cancels them all before it stops the engine, so a start that read the
+// old keys neither leaves an engine behind nor reports after the restart.
+enum class EngineStartCancelID { start };
+
+Fx handle(const Reducer& reducer, State& state, const actions::Task& action);
+Fx handle(const Reducer& reducer, State& state, const actions::SidecarStarted& action);
+Fx handle(const Reducer& reducer, State& state, const actions::SidecarFailed& action);
+
 // Prepares the engine's profile and starts it in `workspacePath` (the profile folder when empty);
-// sends exactly one of sidecarStarted and sidecarFailed. The cloud context is accepted and unused:
-// nothing of the cloud account reaches the engine.
+// sends exactly one of sidecarStarted and sidecarFailed, unless a key change cancels it first. The
+// cloud context is accepted and unused: nothing of the cloud account reaches the engine.
 Fx startSidecar(const Reducer& reducer, const QString& workspacePath,
                 const std::optional<CloudDashboardContext>& cloudContext);
+
+// The cloud context start-up begins with: the environment's, else the stored sign-in's; kept only
+// when it holds an access token. Makes no request; a failure to build either gives none.
+std::optional<CloudDashboardContext> startupCloudContext(const CloudServiceClient& cloud);
 
 } // namespace AppFeature

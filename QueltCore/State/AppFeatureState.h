@@ -43,6 +43,20 @@ namespace AppFeature {
 
 struct State;
 
+// The composer as it was when a prompt left it, kept until the engine has taken the prompt: a send
+// that fails puts it back into an empty composer, so a failed prompt is never lost.
+struct UnsentPrompt {
+    QString draft;
+    QList<AttachedFile> attachments;
+
+    bool operator==(const UnsentPrompt&) const = default;
+    static constexpr auto fieldList()
+    {
+        return std::tuple{fieldlist::field("draft", &UnsentPrompt::draft),
+                          fieldlist::field("attachments", &UnsentPrompt::attachments)};
+    }
+};
+
 // X(type, name, default, field|secret), in declaration order; the order is the order of equality,
 // of changed-field reports and of dumps.
 #define APP_FEATURE_STATE_FIELDS(X)                                                                 \
@@ -58,9 +72,12 @@ struct State;
     X(bool, isStreaming, false, field)                                                              \
     X(std::optional<QDateTime>, streamingStartedAt, std::nullopt, field)                            \
     X(QList<AttachedFile>, attachedFiles, {}, field)                                                \
+    X(std::optional<UnsentPrompt>, unsentPrompt, std::nullopt, field)                               \
     X(PermissionMode, permissionMode, PermissionMode::autopilot, field)                             \
     X(QList<OCPermissionRequest>, pendingPermissions, {}, field)                                    \
     X(QList<OCQuestionRequest>, pendingQuestions, {}, field)                                        \
+    /* permission ids the engine asked (any session) and has not reported answered; sorted */    \
+    X(QStringList, askedPermissionIDs, {}, field)                                                   \
     /* project folders */                                                                           \
     X(QString, workspacePath, {}, field)                                                            \
     X(QStringList, recentWorkspaces, {}, field)                                                     \

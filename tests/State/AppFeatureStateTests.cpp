@@ -50,14 +50,14 @@ TEST(AppFeatureState, ANewRecordHoldsTheDefaults)
     EXPECT_TRUE(state.invariantViolations().isEmpty());
 }
 
-TEST(AppFeatureState, HasFiftyTwoFieldsInDeclarationOrder)
+TEST(AppFeatureState, HasFiftyFourFieldsInDeclarationOrder)
 {
     const QStringList names = State::fieldNames();
-    ASSERT_EQ(names.size(), 52);
+    ASSERT_EQ(names.size(), 54);
     EXPECT_EQ(names.first(), QStringLiteral("selection"));
     EXPECT_EQ(names.at(7), QStringLiteral("messages"));
-    EXPECT_EQ(names.at(29), QStringLiteral("cloudReady"));
-    EXPECT_EQ(names.at(44), QStringLiteral("language"));
+    EXPECT_EQ(names.at(31), QStringLiteral("cloudReady"));
+    EXPECT_EQ(names.at(46), QStringLiteral("language"));
     EXPECT_EQ(names.last(), QStringLiteral("activeShareLink"));
 }
 

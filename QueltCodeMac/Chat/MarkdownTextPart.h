@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QTextBrowser>
+
+#include <functional>
+
+class UiContext;
+
+// A text part: the text as inline Markdown, whitespace kept, selectable. The document is built from
+// styled runs, never from markup, so model text cannot inject any. Only http, https and mailto links
+// are links at all; a click hands them to `openUrl`. Its height follows its width; it never scrolls
+// itself (wheel events go on to the transcript).
+class MarkdownTextPart : public QTextBrowser {
+    Q_OBJECT
+public:
+    using OpenUrl = std::function<void(const QUrl&)>;
+
+    MarkdownTextPart(UiContext& context, OpenUrl openUrl, QWidget* parent = nullptr);
+
+    // Parses only a text it has not shown yet; a selection is kept where it still fits.
+    void setText(const QString& text);
+    const QString& text() const { return m_text; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void render();
+
+    UiContext& m_context;
+    OpenUrl m_openUrl;
+    QString m_text;
+    bool m_rendered = false;
+};

@@ -1,0 +1,42 @@
+#include "RootViewDeletionAlert.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include <memory>
+
+DeletionAlertPresenter liveDeletionAlertPresenter()
+{
+    return [](QWidget* parent, const DeletionAlert& alert, std::function<void(DeletionAnswer)> answered) {
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("QueltCode"), alert.title,
+                                    QMessageBox::NoButton, parent);
+        box->setObjectName(QStringLiteral("delete-chat-alert"));
+        box->setInformativeText(alert.message);
+        box->setWindowModality(Qt::WindowModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QPushButton* cancel = box->addButton(alert.cancelText, QMessageBox::RejectRole);
+        QPushButton* remove = box->addButton(alert.deleteText, QMessageBox::DestructiveRole);
+        box->setDefaultButton(cancel);
+        box->setEscapeButton(cancel);
+
+        auto silenced = std::make_shared<bool>(false);
+        QObject::connect(box, &QDialog::finished, box, [box, cancel, remove, silenced, answered] {
+            if (*silenced)
+                return;
+            *silenced = true;
+            const auto* clicked = box->clickedButton();
+            answered(clicked == remove   ? DeletionAnswer::deleteChat
+                     : clicked == cancel ? DeletionAnswer::cancel
+                                         : DeletionAnswer::dismissed);
+        });
+        // Not exec(): a nested event loop inside the store's notification would hold back every
+        // action until the alert closed.
+        box->open();
+        return std::function<void()>([guard = QPointer<QMessageBox>(box), silenced] {
+            *silenced = true;
+            if (guard)
+                guard->close();
+        });
+    };
+}

@@ -1,0 +1,363 @@
+#include "AppFeatureTestSupport.h"
+
+#include "State/AppFeature+Reconciliation.h"
+
+#include "AsyncTestHelpers.h"
+#include "Async/Clock.h"
+#include "Models/EngineTestPrinting.h"
+#include "Sidecar/SidecarAPI.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace AppFeature;
+
+namespace {
+
+const QString chat = QStringLiteral("ses_open");
+const QString otherChat = QStringLiteral("ses_other");
+constexpr int effectTimeoutMs = 20000;
+
+QByteArray transcriptJson(const std::vector<OCMessage>& messages)
+{
+    return json::serialize(json::toJson(messages));
+}
+
+OCQuestionRequest question(const QString& id, const QString& sessionID)
+{
+    return OCQuestionRequest{id, sessionID, {}};
+}
+
+bool cancelsPolling(const Fx& effect)
+{
+    const auto* cancel = std::get_if<Fx::Cancel>(&effect.node());
+    return cancel && cancel->id == CancelID(ReconciliationCancelID::polling);
+}
+
+int requestsTo(const TestEngineServer& engine, const QByteArray& path)
+{
+    int count = 0;
+    for (const auto& request : engine.authorizedRequests())
+        count += request.path == path ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class Reconciliation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        const QString path = QDir(root.path()).filePath(QStringLiteral("project"));
+        ASSERT_TRUE(QDir().mkpath(path));
+        folder = *State::canonicalLocalProjectPath(path);
+    }
+
+    State openChat(bool withEngine = false) const
+    {
+        State state;
+        state.selection = Selection::chat(chat);
+        state.workspacePath = folder;
+        if (withEngine)
+            state.runtimeDescriptor = engine.descriptor();
+        return state;
+    }
+
+    QTemporaryDir root;
+    QString folder;
+    AppFeatureHarness harness;
+    TestClock clock;
+    TestEngineServer engine;
+};
+
+TEST_F(Reconciliation, ASnapshotReadsMessagesQuestionsAndTheSessionsStatusInItsFolder)
+{
+    const OCMessage reply = chatMessage(QStringLiteral("msg_1"), chat, QStringLiteral("assistant"), 1, 2);
+    engine.answerJson("GET", "/session/ses_open/message", 200, transcriptJson({reply}));
+    engine.answerJson("GET", "/question", 200,
+                      R"([{"id":"que_1","sessionID":"ses_other","questions":[]}])");
+    engine.answerJson("GET", "/session/status", 200, R"({"ses_open":{"type":"retry","message":"Overloaded"}})");
+
+    const SessionSnapshot snapshot = awaitTask(sessionSnapshot(engine.descriptor(), chat, folder, {}), effectTimeoutMs);
+    EXPECT_EQ(snapshot.messages, std::vector<OCMessage>{reply});
+    EXPECT_EQ(snapshot.questions, std::vector<OCQuestionRequest>{question(QStringLiteral("que_1"), otherChat)});
+    EXPECT_EQ(snapshot.status, (OCSessionStatus{QStringLiteral("retry"), std::nullopt, QStringLiteral("Overloaded"), std::nullopt}));
+
+    const auto requests = engine.authorizedRequests();
+    ASSERT_EQ(requests.size(), 3);
+    for (const auto& request : requests)
+        EXPECT_EQ(QUrl::fromPercentEncoding(request.header(SidecarAPI::directoryHeader)), folder);
+
+    // A session the engine lists no status for has none.
+    engine.answerJson("GET", "/session/status", 200, R"({"ses_other":{"type":"busy"}})");
+    EXPECT_FALSE(awaitTask(sessionSnapshot(engine.descriptor(), chat, folder, {}), effectTimeoutMs).status);
+}
+
+TEST_F(Reconciliation, WhenOneReadFailsTheOthersAreAbortedAndTheFirstFailureInOrderIsReported)
+{
+    TestHttpServer::Response failing = TestHttpServer::json(500, R"({"error":"boom"})");
+    failing.delayMs = 200;
+    TestHttpServer::Response silent;
+    silent.neverAnswer = true;
+    engine.answer("GET", "/session/ses_open/message", failing);
+    engine.answer("GET", "/question", silent);
+    engine.answer("GET", "/session/status", silent);
+
+    try {
+        awaitTask(sessionSnapshot(engine.descriptor(), chat, folder, {}), effectTimeoutMs);
+        ADD_FAILURE() << "the snapshot should fail";
+    } catch (const SidecarAPIError& error) {
+        EXPECT_TRUE(error.isHttpError(500));
+    }
+    // The two reads that would never answer were dropped, not left open.
+    EXPECT_TRUE(engine.http().waitForAllClosed(effectTimeoutMs));
+
+    // A later read failing first does not hide the failure of an earlier one.
+    engine.answerJson("GET", "/question", 404, "{}");
+    engine.answerJson("GET", "/session/status", 200, "{}");
+    try {
+        awaitTask(sessionSnapshot(engine.descriptor(), chat, folder, {}), effectTimeoutMs);
+        ADD_FAILURE() << "the snapshot should fail";
+    } catch (const SidecarAPIError& error) {
+        EXPECT_TRUE(error.isHttpError(500));
+    }
+}
+
+TEST_F(Reconciliation, TheLoopReadsEveryTwoSecondsUntilTheAnswerSettlesThenNoMore)
+{
+    const OCMessage finished = chatMessage(QStringLiteral("msg_1"), chat, QStringLiteral("assistant"), 1, 2);
+    for (const QByteArray& body : {QByteArray("[]"), QByteArray("[]"), transcriptJson({finished})})
+        engine.answerJson("GET", "/session/ses_open/message", 200, body);
+    engine.answerJson("GET", "/question", 200, "[]");
+    for (const char* status : {"busy", "busy", "idle"})
+        engine.answerJson("GET", "/session/status", 200, QByteArray(R"({"ses_open":{"type":")") + status + "\"}}");
+    AppTestStore store(openChat(true), appReducer(harness), clock.clock());
+    const Action stillBusy = actions::ActiveSessionReconciled{chat, {}, {}, OCSessionStatus{QStringLiteral("busy")}};
+
+    // The engine starts working: the loop starts, its first read 2 s later.
+    store.send(sseAction(engineEvent(QStringLiteral("session.status"),
+                                     {{QStringLiteral("sessionID"), chat},
+                                      {QStringLiteral("status"), QJsonObject{{QStringLiteral("type"), QStringLiteral("busy")}}}})),
+               [&](State& s) { s.startStreaming(harness.now); });
+    clock.advance(1999);
+    EXPECT_EQ(clock.pendingSleeps(), 1);
+    clock.advance(1);
+    store.receive(stillBusy, {}, effectTimeoutMs);
+
+    // The pause runs from the end of the read.
+    ASSERT_TRUE(store.runUntil([&] { return clock.pendingSleeps() == 1; }, effectTimeoutMs));
+    clock.advance(1999);
+    EXPECT_EQ(requestsTo(engine, "/session/ses_open/message"), 1);
+    clock.advance(1);
+    store.receive(stillBusy, {}, effectTimeoutMs);
+
+    ASSERT_TRUE(store.runUntil([&] { return clock.pendingSleeps() == 1; }, effectTimeoutMs));
+    clock.advance(2000);
+    store.receive(Action{actions::ActiveSessionReconciled{chat, {finished}, {}, OCSessionStatus{QStringLiteral("idle")}}},
+                  [&](State& s) {
+                      s.messages = State::Transcript{finished};
+                      s.stopStreaming();
+                  },
+                  effectTimeoutMs);
+
+    EXPECT_TRUE(store.runUntil([&] { return store.runningEffects() == 0; }, effectTimeoutMs));
+    clock.advance(20000);
+    EXPECT_EQ(requestsTo(engine, "/session/ses_open/message"), 3);
+    EXPECT_EQ(engine.authorizedRequests().size(), 9);
+}
+
+TEST_F(Reconciliation, AFailingLoopReadIsLoggedAndTriedAgainUntilALoadEndsTheLoop)
+{
+    // Nothing is scripted: every read of the engine fails.
+    AppTestStore store(openChat(true), appReducer(harness), clock.clock());
+    const Fx loop = reconcileActiveSessionLoopIfPossible(harness.reducer(), chat, store.state());
+    ASSERT_FALSE(loop.isNone());
+    EXPECT_TRUE(reconcileActiveSessionLoopIfPossible(harness.reducer(), std::nullopt, store.state()).isNone());
+    EXPECT_TRUE(reconcileActiveSessionLoopIfPossible(harness.reducer(), chat, openChat(false)).isNone());
+
+    // Started by an unfinished reply of the open chat.
+    store.send(actions::SseEvent{engineEvent(QStringLiteral("message.updated"),
+                                             {{QStringLiteral("info"), QJsonObject{{QStringLiteral("id"), QStringLiteral("m")},
+                                                                                   {QStringLiteral("sessionID"), chat},
+                                                                                   {QStringLiteral("role"), QStringLiteral("assistant")},
+                                                                                   {QStringLiteral("time"), QJsonObject{{QStringLiteral("created"), 1}}}}}})},
+               [&](State& s) {
+                   s.messages.append(chatMessage(QStringLiteral("m"), chat, QStringLiteral("assistant"), 1));
+                   s.startStreaming(harness.now);
+               });
+    for (int read = 1; read <= 3; ++read) {
+        ASSERT_TRUE(store.runUntil([&] { return clock.pendingSleeps() == 1; }, effectTimeoutMs));
+        clock.advance(2000);
+        ASSERT_TRUE(store.runUntil([&] { return requestsTo(engine, "/session/ses_open/message") == read; }, effectTimeoutMs));
+    }
+
+    // The chat's own load replaces the transcript, ends streaming and the loop.
+    const OCMessage loaded = chatMessage(QStringLiteral("m"), chat, QStringLiteral("assistant"), 1, 2);
+    store.send(actions::MessagesLoaded{{loaded}}, [&](State& s) {
+        s.messages = State::Transcript{loaded};
+        s.stopStreaming();
+    });
+    EXPECT_TRUE(store.runUntil([&] { return store.runningEffects() == 0; }, effectTimeoutMs));
+}
+
+TEST_F(Reconciliation, ALateLoadMadeForAnotherChatIsDropped)
+{
+    const OCMessage current = chatMessage(QStringLiteral("msg_now"), chat, QStringLiteral("user"), 1);
+    State start = openChat();
+    start.messages = State::Transcript{current};
+    start.startStreaming(harness.now);
+    const Reducer reducer = harness.reducer();
+
+    struct Case {
+        const char* name;
+        bool chatOpen;
+        std::vector<OCMessage> loaded;
+    };
+    const Case dropped[] = {
+        {"messages of the chat open before", true,
+         {chatMessage(QStringLiteral("msg_old"), otherChat, QStringLiteral("user"), 1),
+          chatMessage(QStringLiteral("msg_old2"), otherChat, QStringLiteral("assistant"), 2)}},
+        {"one message of another chat among the open chat's", true,
+         {chatMessage(QStringLiteral("msg_a"), chat, QStringLiteral("user"), 1),
+          chatMessage(QStringLiteral("msg_b"), otherChat, QStringLiteral("assistant"), 2)}},
+        {"no chat open any more", false, {}},
+    };
+    for (const Case& c : dropped) {
+        State state = start;
+        if (!c.chatOpen)
+            state.selection.reset();
+        const State before = state;
+        const Fx effect = reducer(state, actions::MessagesLoaded{c.loaded});
+        EXPECT_EQ(state, before) << c.name;
+        EXPECT_TRUE(effect.isNone()) << c.name;
+    }
+
+    // The open chat's own load, even an empty one, lands and ends the working period.
+    for (const std::vector<OCMessage>& loaded :
+         {std::vector<OCMessage>{}, std::vector<OCMessage>{chatMessage(QStringLiteral("msg_a"), chat, QStringLiteral("user"), 1)}}) {
+        State state = start;
+        const Fx effect = reducer(state, actions::MessagesLoaded{loaded});
+        EXPECT_EQ(state.messages.toVector(), loaded);
+        EXPECT_FALSE(state.isStreaming);
+        EXPECT_FALSE(state.streamingStartedAt);
+        EXPECT_TRUE(cancelsPolling(effect));
+    }
+}
+
+TEST_F(Reconciliation, ASnapshotMergesIntoTheOpenChatByItsRules)
+{
+    const QDateTime sent = harness.now;
+    const double sentMs = double(sent.toMSecsSinceEpoch());
+    const QDateTime earlier = sent.addSecs(-60);
+    const OCMessage optimistic = chatMessage(QStringLiteral("user-pending-1"), chat, QStringLiteral("user"), sentMs);
+    const OCMessage oldReply = chatMessage(QStringLiteral("msg_0"), chat, QStringLiteral("assistant"), 10, 20);
+    const OCMessage prompt = chatMessage(QStringLiteral("msg_u"), chat, QStringLiteral("user"), sentMs - 500);
+    const OCMessage stalePrompt = chatMessage(QStringLiteral("msg_u"), chat, QStringLiteral("user"), sentMs - 1500);
+    const OCMessage finished = chatMessage(QStringLiteral("msg_a"), chat, QStringLiteral("assistant"), sentMs, sentMs + 10);
+    const auto status = [](const char* type, std::optional<QString> message = std::nullopt) {
+        return OCSessionStatus{QLatin1String(type), std::nullopt, std::move(message), std::nullopt};
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void(State&)> before;
+        std::vector<OCMessage> messages;
+        std::vector<OCQuestionRequest> questions;
+        std::optional<OCSessionStatus> status;
+        bool answered;
+        std::function<void(State&)> after; // applied to the state before the merge
+    };
+    const auto nothing = [](State&) {};
+    const auto working = [&](State& s) { s.startStreaming(sent); };
+    const auto withTranscript = [&](std::vector<OCMessage> messages) {
+        return [messages](State& s) { s.messages = State::Transcript(messages); };
+    };
+    const Case cases[] = {
+        {"another session's snapshot", [](State& s) { s.selection = Selection::chat(otherChat); }, {finished}, {},
+         status("idle"), false, nothing},
+        {"no chat open", [](State& s) { s.selection.reset(); }, {finished}, {}, status("idle"), false, nothing},
+        {"no messages keeps the transcript and an idle status still ends the work",
+         [&](State& s) { working(s); s.messages = State::Transcript{oldReply, optimistic}; }, {}, {}, status("idle"), false,
+         [](State& s) { s.stopStreaming(); }},
+        {"a question of the open chat waits for the user",
+         [&](State& s) {
+             working(s);
+             s.lastError = QStringLiteral("old");
+             s.pendingQuestions = {question(QStringLiteral("q_mine_old"), chat), question(QStringLiteral("q_x"), otherChat)};
+         },
+         {}, {question(QStringLiteral("q_y"), otherChat), question(QStringLiteral("q_mine"), chat)}, status("busy"), true,
+         [](State& s) {
+             s.stopStreaming();
+             s.lastError.reset();
+             s.pendingQuestions = {question(QStringLiteral("q_x"), otherChat), question(QStringLiteral("q_mine"), chat)};
+         }},
+        {"busy while idle", nothing, {}, {}, status("busy"), true, [&](State& s) { s.startStreaming(sent); }},
+        {"retry shows its message", [](State& s) { s.lastError = QStringLiteral("old"); }, {}, {},
+         status("retry", QStringLiteral("Overloaded")), true,
+         [&](State& s) {
+             s.startStreaming(sent);
+             s.lastError = QStringLiteral("Overloaded");
+         }},
+        {"idle while the prompt is unanswered keeps working",
+         [&](State& s) { s.startStreaming(earlier); }, {oldReply, prompt}, {}, status("idle"), true,
+         withTranscript({oldReply, prompt})},
+        {"idle after a finished reply ends the work", working, {prompt, finished}, {}, status("idle"), true,
+         [&](State& s) {
+             s.messages = State::Transcript{prompt, finished};
+             s.stopStreaming();
+         }},
+        {"busy with a finished last reply ends the work too", nothing, {prompt, finished}, {}, status("busy"), true,
+         withTranscript({prompt, finished})},
+        {"the engine's copy of the prompt half a second early is fresh", working, {prompt}, {}, std::nullopt, true,
+         withTranscript({prompt})},
+        {"a copy a second and a half early is not", working, {stalePrompt}, {}, std::nullopt, false,
+         withTranscript({stalePrompt})},
+        {"an earlier reply answers at once", working, {oldReply, stalePrompt}, {}, std::nullopt, true,
+         withTranscript({oldReply, stalePrompt})},
+        {"optimistic prompts are replaced by the engine's transcript",
+         [&](State& s) { working(s); s.messages = State::Transcript{oldReply, optimistic}; }, {oldReply, prompt}, {},
+         std::nullopt, true, withTranscript({oldReply, prompt})},
+    };
+    const Reducer reducer = harness.reducer();
+    for (const Case& c : cases) {
+        State state = openChat();
+        c.before(state);
+        State expected = state;
+        c.after(expected);
+        const bool answered = applySessionReconciliation(reducer, chat, c.messages, c.questions, c.status, state);
+        EXPECT_EQ(answered, c.answered) << c.name;
+        EXPECT_EQ(state, expected) << c.name << "\n" << State::changedFields(expected, state).join(u',').toStdString();
+    }
+}
+
+TEST_F(Reconciliation, ASettledAnswerStopsTheLoop)
+{
+    const OCMessage finished = chatMessage(QStringLiteral("msg_a"), chat, QStringLiteral("assistant"), 1, 2);
+    const OCMessage underWay = chatMessage(QStringLiteral("msg_a"), chat, QStringLiteral("assistant"), 1);
+    struct Case {
+        const char* name;
+        QString sessionID;
+        std::vector<OCMessage> messages;
+        QList<OCQuestionRequest> pendingElsewhere;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"answered and no longer working", chat, {finished}, {}, true},
+        {"answered, working, with another session's question pending", chat, {underWay}, {question(QStringLiteral("q"), otherChat)}, true},
+        {"answered and still working", chat, {underWay}, {}, false},
+        {"not answered", chat, {}, {}, false},
+        {"another session", otherChat, {finished}, {}, false},
+    };
+    for (const Case& c : cases) {
+        State state = openChat();
+        state.startStreaming(harness.now);
+        state.pendingQuestions = c.pendingElsewhere;
+        const Fx effect =
+            harness.reducer()(state, actions::ActiveSessionReconciled{c.sessionID, c.messages, {}, std::nullopt});
+        EXPECT_EQ(cancelsPolling(effect), c.stops) << c.name;
+        EXPECT_EQ(effect.isNone(), !c.stops) << c.name;
+    }
+}

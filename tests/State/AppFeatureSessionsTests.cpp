@@ -1,0 +1,290 @@
+#include "AppFeatureTestSupport.h"
+
+#include "State/AppFeature+Sessions.h"
+
+#include <gtest/gtest.h>
+
+using namespace AppFeature;
+
+namespace {
+
+class Sessions : public ::testing::Test {
+protected:
+    EngineChatHarness h;
+    QString folder = h.project();
+
+    std::unique_ptr<AppTestStore> makeStore(State state)
+    {
+        return std::make_unique<AppTestStore>(std::move(state), h.reducer(), h.clock.clock());
+    }
+};
+
+QByteArray listJson(const QList<OCSession>& sessions)
+{
+    return json::encode(std::vector<OCSession>(sessions.begin(), sessions.end()));
+}
+
+} // namespace
+
+TEST(SessionsNextSibling, IsTheNextThenThePreviousThenNone)
+{
+    const QList<QString> ids{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    EXPECT_EQ(resolveNextSiblingID(ids, QStringLiteral("b")), QStringLiteral("c"));
+    EXPECT_EQ(resolveNextSiblingID(ids, QStringLiteral("c")), QStringLiteral("b"));
+    EXPECT_EQ(resolveNextSiblingID(QList<QString>{QStringLiteral("a")}, QStringLiteral("a")), std::nullopt);
+    EXPECT_EQ(resolveNextSiblingID(ids, QStringLiteral("x")), std::nullopt);
+    EXPECT_EQ(resolveNextSiblingID(QList<int>{}, 1), std::nullopt);
+}
+
+TEST_F(Sessions, ALoadedListIsSortedNewestFirstWithoutSubAgentsAndCached)
+{
+    const OCSession undatedA = chatSession(QStringLiteral("u1"), std::nullopt, folder);
+    const OCSession old = chatSession(QStringLiteral("old"), 100, folder);
+    const OCSession undatedB = chatSession(QStringLiteral("u2"), std::nullopt, folder);
+    const OCSession newer = chatSession(QStringLiteral("new"), 300, folder);
+    const OCSession tie = chatSession(QStringLiteral("tie"), 100, folder);
+    OCSession subAgent = chatSession(QStringLiteral("sub"), 400, folder);
+    subAgent.parentID = QStringLiteral("new");
+    auto store = makeStore(h.readyState(folder));
+
+    store->send(actions::SessionsLoaded{{undatedA, old, subAgent, undatedB, newer, tie}}, [&](State& s) {
+        s.sessions = {newer, old, tie, undatedA, undatedB};
+        s.cachedSessionsByWorkspace.insert(folder, s.sessions);
+    });
+    EXPECT_EQ(h.reducer().sessionsCacheStore.load(folder), (std::vector<OCSession>{newer, old, tie, undatedA, undatedB}));
+
+    store->send(actions::SessionsLoaded{{}}, [&](State& s) {
+        s.sessions.clear();
+        s.cachedSessionsByWorkspace.insert(folder, {});
+    });
+    EXPECT_TRUE(h.reducer().sessionsCacheStore.load(folder).empty());
+}
+
+TEST_F(Sessions, ALateListMadeForAnotherFolderIsDropped)
+{
+    const QString previous = h.project(QStringLiteral("previous"));
+    State initial = h.readyState(folder);
+    const OCSession here = chatSession(QStringLiteral("here"), 1, folder);
+    initial.sessions = {here};
+    auto store = makeStore(initial);
+    store->send(actions::SessionsLoaded{{chatSession(QStringLiteral("there"), 2, previous)}});
+    EXPECT_TRUE(h.reducer().sessionsCacheStore.load(folder).empty());
+}
+
+TEST_F(Sessions, SelectingAChatOfAnotherFolderSwitchesThereFirstAndKeepsTheComposer)
+{
+    const QString other = h.project(QStringLiteral("other"));
+    const OCSession theirs = chatSession(QStringLiteral("theirs"), 5, std::nullopt);
+    h.reducer().sessionsCacheStore.save(other, {theirs});
+    State initial = h.readyState(folder);
+    initial.runtimeDescriptor.reset(); // nothing loads without an engine
+    initial.sidecarReady = false;
+    initial.authStatus = AuthStatus::signedOut; // and no engine is started
+    const OCSession mine = chatSession(QStringLiteral("mine"), 1, folder);
+    initial.sessions = {mine};
+    initial.cachedSessionsByWorkspace.insert(other, {theirs});
+    initial.chatDraft = QStringLiteral("keep me");
+    auto store = makeStore(initial);
+
+    store->send(actions::SelectChat{QStringLiteral("theirs")}, [&](State& s) {
+        s.cachedSessionsByWorkspace.insert(folder, {mine});
+        s.workspacePath = other;
+        s.recentWorkspaces = {other};
+        s.recentLocalDirectories = {other};
+        s.sessions = {theirs};
+        s.selection = Selection::chat(QStringLiteral("theirs"));
+    });
+    EXPECT_EQ(h.reducer().appPreferencesStore.loadWorkspacePath(), other);
+    EXPECT_EQ(h.reducer().sessionsCacheStore.load(folder), std::vector<OCSession>{mine});
+}
+
+TEST_F(Sessions, SelectingLoadsTheChatAndALateLoadForThePreviousChatIsDropped)
+{
+    TestHttpServer::Response silent;
+    silent.neverAnswer = true;
+    h.engine.answer("GET", "/session/first/message", silent);
+    h.engine.answerJson("GET", "/session/second/message", 200, "[]");
+    State initial = h.readyState(folder);
+    initial.sessions = {chatSession(QStringLiteral("first"), 2, folder), chatSession(QStringLiteral("second"), 1, folder)};
+    auto store = makeStore(initial);
+
+    store->send(actions::SelectChat{QStringLiteral("first")},
+                [](State& s) { s.selection = Selection::chat(QStringLiteral("first")); });
+    ASSERT_TRUE(h.engine.waitForRequests(1, 20000));
+    store->send(actions::SelectChat{QStringLiteral("second")},
+                [](State& s) { s.selection = Selection::chat(QStringLiteral("second")); });
+    store->receive(actions::MessagesLoaded{{}}, {}, 20000);
+    // The first chat's load was cancelled: nothing of it runs or arrives any more.
+    EXPECT_EQ(store->runningEffects(), 0);
+    const auto loads = h.requestsTo("GET", "/session/second/message");
+    ASSERT_EQ(loads.size(), 1);
+    EXPECT_EQ(loads[0].header("x-opencode-directory"), folder.toUtf8());
+}
+
+TEST_F(Sessions, ACreatedSessionIsSelectedOnceAndKeepsOnlyThePendingPrompt)
+{
+    const OCSession existing = chatSession(QStringLiteral("ses_1"), 10, folder);
+    OCMessage pending;
+    pending.info.id = QStringLiteral("user-pending-1");
+    pending.info.role = QStringLiteral("user");
+    OCMessage confirmed;
+    confirmed.info.id = QStringLiteral("msg_1");
+    State initial = h.readyState(folder);
+    initial.sessions = {existing};
+    initial.messages = {confirmed, pending};
+    initial.isStreaming = true;
+    initial.streamingStartedAt = h.now;
+    initial.shouldAutoSendPromptAfterOnboarding = true;
+    initial.chatDraft = QStringLiteral(" \n");
+    auto store = makeStore(initial);
+
+    store->send(actions::SessionCreated{existing}, [&](State& s) {
+        s.selection = Selection::chat(QStringLiteral("ses_1"));
+        s.messages = {pending};
+        s.cachedSessionsByWorkspace.insert(folder, {existing});
+        s.shouldAutoSendPromptAfterOnboarding = false; // a blank draft is not sent
+    });
+    const OCSession fresh = chatSession(QStringLiteral("ses_2"), 20, folder);
+    store->send(actions::StartNewChat{}, [](State& s) {
+        s.selection.reset();
+        s.messages.clear();
+        s.chatDraft.clear();
+        s.stopStreaming();
+    });
+    store->send(actions::SessionCreated{fresh}, [&](State& s) {
+        s.sessions = {fresh, existing};
+        s.cachedSessionsByWorkspace.insert(folder, {fresh, existing});
+        s.selection = Selection::chat(QStringLiteral("ses_2"));
+    });
+}
+
+TEST_F(Sessions, TheCreatedSessionSendsThePromptOnboardingParked)
+{
+    h.engine.answer("POST", "/session/ses_1/prompt_async", TestHttpServer::text(204, ""));
+    const OCSession created = chatSession(QStringLiteral("ses_1"), 10, folder);
+    State initial = h.readyState(folder);
+    initial.shouldAutoSendPromptAfterOnboarding = true;
+    initial.chatDraft = QStringLiteral("Build a todo app");
+    auto store = makeStore(initial);
+    store->setExhaustive(false);
+    store->send(actions::SessionCreated{created}, [](State& s) { s.shouldAutoSendPromptAfterOnboarding = false; });
+    store->receive(actions::SendChatDraft{}, [](State& s) { s.chatDraft.clear(); });
+    store->receive(actions::PromptSent{QStringLiteral("ses_1"), folder}, {}, 20000);
+}
+
+TEST_F(Sessions, DeletingPicksTheNextSibling)
+{
+    struct Case {
+        const char* name;
+        QString selected;  // "" for none
+        QString deleting;
+        QStringList remaining; // the engine's list after the deletion
+        std::optional<QString> next;
+    };
+    const Case cases[] = {
+        {"middle selects the one after", QStringLiteral("b"), QStringLiteral("b"), {"a", "c"}, QStringLiteral("c")},
+        {"last selects the one before", QStringLiteral("c"), QStringLiteral("c"), {"a", "b"}, QStringLiteral("b")},
+        {"next gone from the new list", QStringLiteral("b"), QStringLiteral("b"), {"a"}, std::nullopt},
+        {"another chat stays selected", QStringLiteral("a"), QStringLiteral("c"), {"a", "b"}, std::nullopt},
+        {"nothing selected", QString(), QStringLiteral("a"), {"b", "c"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineChatHarness e;
+        const QString dir = e.project();
+        const auto session = [&](const QString& id) {
+            const double created = id == QStringLiteral("a") ? 3 : id == QStringLiteral("b") ? 2 : 1;
+            return chatSession(id, created, dir, QStringLiteral("Chat ") + id);
+        };
+        QList<OCSession> after;
+        for (const QString& id : c.remaining)
+            after.append(session(id));
+        e.engine.answerJson("DELETE", "/session/" + c.deleting.toUtf8(), 200, "true");
+        e.engine.answerJson("GET", "/session", 200, listJson(after));
+        e.engine.answerJson("GET", "/session/c/message", 200, "[]");
+        e.engine.answerJson("GET", "/session/b/message", 200, "[]");
+        State initial = e.readyState(dir);
+        initial.sessions = {session(QStringLiteral("a")), session(QStringLiteral("b")), session(QStringLiteral("c"))};
+        if (!c.selected.isEmpty())
+            initial.selection = Selection::chat(c.selected);
+        AppTestStore store(initial, e.reducer(), e.clock.clock());
+
+        store.send(actions::RequestDeleteChat{c.deleting}, [&](State& s) {
+            s.pendingDeletion = PendingDeletionTarget::chat(c.deleting, QStringLiteral("Chat ") + c.deleting);
+        });
+        store.send(actions::ConfirmDeletion{});
+        const std::optional<QString> next = c.selected == c.deleting
+                                                ? resolveNextSiblingID(QList<QString>{"a", "b", "c"}, c.deleting)
+                                                : std::nullopt;
+        store.receive(actions::SessionDeleted{c.deleting, std::vector<OCSession>(after.begin(), after.end()), next},
+                      [&](State& s) {
+                          s.pendingDeletion.reset();
+                          s.sessions = after;
+                          s.cachedSessionsByWorkspace.insert(dir, after);
+                          if (c.selected == c.deleting)
+                              s.selection.reset();
+                      },
+                      20000);
+        if (c.next) {
+            store.receive(actions::SelectChat{*c.next}, [&](State& s) { s.selection = Selection::chat(*c.next); });
+            store.receive(actions::MessagesLoaded{{}}, {}, 20000);
+        }
+        EXPECT_EQ(store.state().selection ? store.state().selection->sessionID : QString(),
+                  c.next ? *c.next : (c.selected == c.deleting ? QString() : c.selected));
+        const auto deletes = e.requestsTo("DELETE", "/session/" + c.deleting.toUtf8());
+        ASSERT_EQ(deletes.size(), 1);
+        EXPECT_EQ(deletes[0].header("x-opencode-directory"), dir.toUtf8());
+        EXPECT_EQ(e.reducer().sessionsCacheStore.load(dir), std::vector<OCSession>(after.begin(), after.end()));
+    }
+}
+
+TEST_F(Sessions, DeletionFailuresAndRefusalsShowTheirBanner)
+{
+    State noEngine = h.readyState(folder);
+    noEngine.runtimeDescriptor.reset();
+    auto refused = makeStore(noEngine);
+    refused->send(actions::ConfirmDeletion{}); // nothing pending: nothing happens
+    refused->send(actions::RequestDeleteChat{QStringLiteral("ghost")},
+                  [](State& s) { s.pendingDeletion = PendingDeletionTarget::chat(QStringLiteral("ghost"), std::nullopt); });
+    refused->send(actions::ConfirmDeletion{}, [](State& s) {
+        s.pendingDeletion.reset();
+        s.lastError = QStringLiteral("Deletion is unavailable right now.");
+    });
+
+    h.engine.answerJson("DELETE", "/session/ses_1", 500, "{}");
+    State initial = h.readyState(folder);
+    initial.sessions = {chatSession(QStringLiteral("ses_1"), 1, folder)};
+    initial.selection = Selection::chat(QStringLiteral("ses_1"));
+    auto store = makeStore(initial);
+    store->send(actions::RequestDeleteSelection{});
+    store->receive(actions::RequestDeleteChat{QStringLiteral("ses_1")}, [](State& s) {
+        s.pendingDeletion = PendingDeletionTarget::chat(QStringLiteral("ses_1"), std::nullopt);
+    });
+    store->send(actions::ConfirmDeletion{});
+    store->receive(actions::DeleteFailed{QStringLiteral("Sidecar returned HTTP 500")}, [](State& s) {
+        s.pendingDeletion.reset();
+        s.lastError = QStringLiteral("Delete failed: Sidecar returned HTTP 500");
+    }, 20000);
+    EXPECT_TRUE(h.requestsTo("GET", "/session").isEmpty()); // no list after a failed deletion
+}
+
+TEST_F(Sessions, CreatingASessionNeedsAFolderAndAnEngine)
+{
+    State noFolder = h.readyState(QString());
+    makeStore(noFolder)->send(actions::CreateNewSession{}, [](State& s) {
+        s.lastError = QStringLiteral("Choose a project folder before starting a chat.");
+    });
+    State noEngine = h.readyState(folder);
+    noEngine.runtimeDescriptor.reset();
+    makeStore(noEngine)->send(actions::CreateNewSession{}, [](State& s) {
+        s.lastError = QStringLiteral("AI engine is starting. Please wait a moment.");
+    });
+
+    h.engine.answerJson("POST", "/session", 503, "{}");
+    auto store = makeStore(h.readyState(folder));
+    store->send(actions::CreateNewSession{});
+    store->receive(actions::PromptFailed{QStringLiteral("Sidecar returned HTTP 503")}, [](State& s) {
+        s.lastError = QStringLiteral("Sidecar returned HTTP 503");
+    }, 20000);
+    EXPECT_EQ(h.requestsTo("POST", "/session").at(0).header("x-opencode-directory"), folder.toUtf8());
+}
