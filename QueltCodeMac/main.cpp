@@ -1,3 +1,7 @@
+#include "Chat/ChatScreenFactories.h"
+#include "Chat/Composer.h"
+#include "Chat/PastedDataStore.h"
+#include "Chat/WelcomeScreen.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/AppStore.h"
 #include "Shell/MainWindow.h"
@@ -20,7 +24,18 @@ namespace {
 // The screens of the window. A screen left out here shows a named placeholder.
 RootViewScreens screens()
 {
-    return RootViewScreens::placeholders();
+    RootViewScreens screens = RootViewScreens::placeholders();
+    // One folder of pasted data for the whole run, shared by every composer.
+    auto pastedData = PastedDataStore::live();
+    screens.chat = [pastedData](AppStore& store, UiContext& context, QWidget* parent) -> QWidget* {
+        auto* chat = new ChatView(store, context, chatScreenDependencies(context), parent);
+        chat->setComposer(new Composer(store, context, ComposerChoosers::live(), pastedData));
+        return chat;
+    };
+    screens.welcome = [](AppStore& store, UiContext& context, QWidget* parent) -> QWidget* {
+        return new WelcomeScreen(store, context, ComposerChoosers::live(), parent);
+    };
+    return screens;
 }
 
 // Links opened from outside bring the window forward and go to the root view, which sends each as
