@@ -269,11 +269,17 @@ TEST_F(RealEngineChatTools, AbortStopsALongCommandAndEndsTheTurn)
     store->send(actions::AbortCurrentSession{});
     EXPECT_FALSE(store->state().isStreaming);
     ASSERT_TRUE(until([&] { return !isRunning(pid); })) << "the command still runs as " << pid;
-    // The engine ends the turn: the tool call and the assistant message are closed.
+    // The engine ends the turn: the assistant message is closed as aborted and the tool call is
+    // over (the engine closes it as "completed" with the abort in its output).
     const auto ended = [&] {
         const State& s = store->state();
-        return !s.isStreaming && !s.messages.isEmpty() && s.messages.last().role() == QStringLiteral("assistant")
-               && s.messages.last().isCompleted() && toolStatus(QStringLiteral("bash")) == QStringLiteral("error");
+        if (s.isStreaming || s.messages.isEmpty())
+            return false;
+        const OCMessage& last = s.messages.last();
+        const QString tool = toolStatus(QStringLiteral("bash"));
+        return last.role() == QStringLiteral("assistant") && last.isCompleted() && last.info.error
+               && last.info.error->name == QStringLiteral("MessageAbortedError") && tool != QStringLiteral("pending")
+               && tool != QStringLiteral("running");
     };
     EXPECT_TRUE(until(ended)) << dump().toStdString();
     const auto statuses = awaitTask(SidecarAPI::listSessionStatuses(engine->descriptor(), folder));
