@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <variant>
 
 namespace {
 
@@ -61,17 +62,18 @@ protected:
         ASSERT_TRUE(root.isValid());
         ASSERT_TRUE(QDir().mkpath(project));
         ASSERT_TRUE(pastedData->open());
-        model.enqueue(TestModelServer::Reply::text({QStringLiteral("Hello from "), QStringLiteral("the scripted model.")}, 20));
+        model.enqueue(
+            TestModelServer::Reply::text({QStringLiteral("Hello from "), QStringLiteral("the scripted model.")}, 20));
         model.enqueue(TestModelServer::Reply::text({QStringLiteral("Once more, "), QStringLiteral("hello.")}, 20));
 
         // As the app left things after onboarding: a folder chosen, the z-ai key in the keychain.
         reducer.appPreferencesStore.saveLanguage(AppLanguage::en);
         reducer.appPreferencesStore.saveOnboardingCompleted(true);
         reducer.appPreferencesStore.saveWorkspacePath(project);
-        reducer.providerKeySync.saveLocal(QStringLiteral("z-ai"), QStringLiteral("zai-test-key-0123456789"));
+        reducer.providerKeySync.saveLocal(QStringLiteral("z-ai"), zAiKey);
 
         ThemeStyle::follow(ui);
-        store = std::make_unique<AppStore>(AppFeature::State{}, reducer);
+        store = std::make_unique<AppStore>(AppFeature::State{}, countingIdleEvents());
         window = std::make_unique<MainWindow>(ui, updater);
         rootView = new RootView(*store, ui, appScreens(choosers(), pastedData), environment());
         window->setRootView(rootView);
@@ -101,7 +103,8 @@ protected:
         SidecarClient engine;
         engine.makeDefaultConfiguration = [home = home.path(), project = project, bundle,
                                            modelConfig = model.configContent()] {
-            SidecarConfigurationFactory::ProcessInfo info{QProcessEnvironment::systemEnvironment(), home, project, bundle};
+            SidecarConfigurationFactory::ProcessInfo info{QProcessEnvironment::systemEnvironment(), home, project,
+                                                          bundle};
             info.environment.remove(QStringLiteral("QUELT_SIDECAR_EXECUTABLE"));
             SidecarLaunchConfiguration configuration =
                 SidecarConfigurationFactory::defaultOpencodeDevelopmentConfiguration(info);
@@ -125,6 +128,18 @@ protected:
             .providerKeySync = ProviderKeySync{.store = ProviderKeyLocalStore{.keychain = keychain->asClient()}},
             .now = [] { return QDateTime::currentDateTimeUtc(); },
             .uuid = [] { return QUuid::createUuid(); },
+        };
+    }
+
+    // The reducer, counting the engine's "session.idle" events it takes in.
+    AppStore::Reducer countingIdleEvents()
+    {
+        return [this](AppFeature::State& state, const AppFeature::Action& action) {
+            auto effect = reducer(state, action);
+            const auto* received = std::get_if<AppFeature::actions::SseEvent>(&action);
+            if (received && received->event.type == QLatin1String("session.idle"))
+                ++idleEvents;
+            return effect;
         };
     }
 
@@ -179,6 +194,7 @@ protected:
     std::shared_ptr<SidecarSupervisor> supervisor =
         std::make_shared<SidecarSupervisor>(root.filePath(QStringLiteral("opencode.pid")));
     TestModelServer model;
+    QString zAiKey = QStringLiteral("zai-test-key-0123456789");
     std::shared_ptr<InMemoryKeychain> keychain = InMemoryKeychain::create();
     AppFeature::Reducer reducer = windowReducer();
     UiContext ui;
@@ -188,6 +204,10 @@ protected:
     std::unique_ptr<AppStore> store;
     std::unique_ptr<MainWindow> window;
     RootView* rootView = nullptr;
+    // The engine's "session.idle" events the store has taken in. A turn is over only then: after the
+    // reply completes the engine reports the session busy once more while it finishes its own work,
+    // and the composer sends nothing while the chat is busy.
+    int idleEvents = 0;
 };
 
 TEST_F(RealEngineWindow, APromptTypedOnTheWelcomeScreenIsAnsweredAndTheChatGoesOnInTheSameSession)
@@ -200,7 +220,8 @@ TEST_F(RealEngineWindow, APromptTypedOnTheWelcomeScreenIsAnsweredAndTheChatGoesO
     ASSERT_TRUE(starting && welcomeInput && welcomeSend);
     snapshot(QStringLiteral("1-starting"));
 
-    ASSERT_TRUE(waitUntil([&] { return starting->isHidden() || store->state().lastError; }, engineBootBoundMs)) << dump();
+    ASSERT_TRUE(waitUntil([&] { return starting->isHidden() || store->state().lastError; }, engineBootBoundMs))
+        << dump();
     ASSERT_EQ(store->state().lastError, std::nullopt) << dump();
     ASSERT_TRUE(store->state().sidecarReady);
     EXPECT_FALSE(welcomeSend->isEnabled()) << "nothing to send yet";
@@ -209,6 +230,7 @@ TEST_F(RealEngineWindow, APromptTypedOnTheWelcomeScreenIsAnsweredAndTheChatGoesO
     QTest::keyClicks(welcomeInput, firstPrompt);
     ASSERT_TRUE(waitUntil([&] { return welcomeSend->isEnabled(); }, widgetBoundMs)) << dump();
     snapshot(QStringLiteral("3-typed"));
+    const int idleEventsBeforeFirst = idleEvents;
     QTest::keyClick(welcomeInput, Qt::Key_Return);
     snapshot(QStringLiteral("4-sent"));
 
@@ -220,12 +242,15 @@ TEST_F(RealEngineWindow, APromptTypedOnTheWelcomeScreenIsAnsweredAndTheChatGoesO
     auto* chatSend = chat->findChild<QAbstractButton*>(QStringLiteral("chat-send-button"));
     auto* chatStop = chat->findChild<QAbstractButton*>(QStringLiteral("chat-abort-button"));
     ASSERT_TRUE(chatInput && chatSend && chatStop);
-    const auto answered = [&](const QString& answer) {
-        return shows(chat, answer) && !store->state().isStreaming && !chatSend->isHidden() && chatStop->isHidden();
+    const auto answered = [&](const QString& answer, int idleEventsBefore) {
+        return idleEvents > idleEventsBefore && shows(chat, answer) && !store->state().isStreaming
+               && !chatSend->isHidden() && chatStop->isHidden();
     };
 
-    ASSERT_TRUE(waitUntil([&] { return answered(firstAnswer) || store->state().lastError; }, turnBoundMs)) << dump();
-    ASSERT_TRUE(answered(firstAnswer)) << dump();
+    ASSERT_TRUE(waitUntil([&] { return answered(firstAnswer, idleEventsBeforeFirst) || store->state().lastError; },
+                          turnBoundMs))
+        << dump();
+    ASSERT_TRUE(answered(firstAnswer, idleEventsBeforeFirst)) << dump();
     EXPECT_TRUE(shows(chat, firstPrompt));
     EXPECT_FALSE(welcome->isVisible());
     ASSERT_TRUE(store->state().selection.has_value());
@@ -235,16 +260,24 @@ TEST_F(RealEngineWindow, APromptTypedOnTheWelcomeScreenIsAnsweredAndTheChatGoesO
     QTest::keyClicks(chatInput, secondPrompt);
     ASSERT_TRUE(waitUntil([&] { return chatSend->isEnabled(); }, widgetBoundMs)) << dump();
     snapshot(QStringLiteral("6-second-typed"));
+    const int idleEventsBeforeSecond = idleEvents;
     QTest::keyClick(chatInput, Qt::Key_Return);
 
-    ASSERT_TRUE(waitUntil([&] { return answered(secondAnswer) || store->state().lastError; }, turnBoundMs)) << dump();
-    ASSERT_TRUE(answered(secondAnswer)) << dump();
+    ASSERT_TRUE(waitUntil([&] { return answered(secondAnswer, idleEventsBeforeSecond) || store->state().lastError; },
+                          turnBoundMs))
+        << dump();
+    ASSERT_TRUE(answered(secondAnswer, idleEventsBeforeSecond)) << dump();
     EXPECT_EQ(chatInput->toPlainText(), QString());
     EXPECT_TRUE(shows(chat, firstAnswer));
     EXPECT_TRUE(shows(chat, secondPrompt));
     ASSERT_TRUE(store->state().selection.has_value());
     EXPECT_EQ(store->state().selection->sessionID, sessionID);
     snapshot(QStringLiteral("7-second-answered"));
+
+    // The key from the keychain reached the provider.
+    const QList<TestHttpServer::Request> modelRequests = model.requests();
+    ASSERT_FALSE(modelRequests.isEmpty());
+    EXPECT_EQ(modelRequests.last().header("Authorization"), "Bearer " + zAiKey.toUtf8());
 
     // The same session: the model got the first exchange as the history of the second turn.
     ASSERT_EQ(model.turnRequests().size(), 2);
@@ -256,7 +289,8 @@ TEST_F(RealEngineWindow, APromptTypedOnTheWelcomeScreenIsAnsweredAndTheChatGoesO
     ASSERT_TRUE(store->state().runtimeDescriptor.has_value());
     const std::vector<OCSession> listed =
         awaitTask(SidecarAPI::listSessions(*store->state().runtimeDescriptor, project, 20), 60'000);
-    const auto session = std::find_if(listed.begin(), listed.end(), [&](const OCSession& s) { return s.id == sessionID; });
+    const auto session =
+        std::find_if(listed.begin(), listed.end(), [&](const OCSession& s) { return s.id == sessionID; });
     ASSERT_NE(session, listed.end());
     EXPECT_EQ(session->directory, std::optional<QString>(project));
 }
