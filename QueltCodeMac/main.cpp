@@ -1,8 +1,6 @@
-#include "Chat/ChatScreenFactories.h"
-#include "Chat/Composer.h"
 #include "Chat/PastedDataStore.h"
-#include "Chat/WelcomeScreen.h"
 #include "Shell/AppDelegate.h"
+#include "Shell/AppScreens.h"
 #include "Shell/AppStore.h"
 #include "Shell/MainWindow.h"
 #include "Shell/RootView.h"
@@ -20,23 +18,6 @@
 #include <QTimer>
 
 namespace {
-
-// The screens of the window. A screen left out here shows a named placeholder.
-RootViewScreens screens()
-{
-    RootViewScreens screens = RootViewScreens::placeholders();
-    // One folder of pasted data for the whole run, shared by every composer.
-    auto pastedData = PastedDataStore::live();
-    screens.chat = [pastedData](AppStore& store, UiContext& context, QWidget* parent) -> QWidget* {
-        auto* chat = new ChatView(store, context, chatScreenDependencies(context), parent);
-        chat->setComposer(new Composer(store, context, ComposerChoosers::live(), pastedData));
-        return chat;
-    };
-    screens.welcome = [](AppStore& store, UiContext& context, QWidget* parent) -> QWidget* {
-        return new WelcomeScreen(store, context, ComposerChoosers::live(), parent);
-    };
-    return screens;
-}
 
 // Links opened from outside bring the window forward and go to the root view, which sends each as
 // `handleIncomingURL`. A link may carry a sign-in token: never log it.
@@ -83,7 +64,8 @@ int main(int argc, char** argv)
     delegate.setCancelStoreEffects([&store] { store.cancelAll(); });
 
     MainWindow window(ui, updater);
-    auto* root = new RootView(store, ui, screens(), RootViewEnvironment::live());
+    auto* root = new RootView(store, ui, appScreens(ComposerChoosers::live(), PastedDataStore::live()),
+                               RootViewEnvironment::live());
     window.setRootView(root);
     const TerminationSignalWatcher terminationSignals({SIGTERM, SIGINT});
 
