@@ -1,3 +1,4 @@
+#include "Settings/SettingsSheet.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/AppStore.h"
 #include "Shell/MainWindow.h"
@@ -5,6 +6,7 @@
 #include "Shell/SingleInstance.h"
 #include "Shell/TerminationSignalWatcher.h"
 #include "Shell/Updater.h"
+#include "SignIn/AuthGateView.h"
 #include "State/AppFeatureReducer.h"
 #include "Theme/ThemeStyle.h"
 #include "Theme/UiContext.h"
@@ -20,7 +22,14 @@ namespace {
 // The screens of the window. A screen left out here shows a named placeholder.
 RootViewScreens screens()
 {
-    return RootViewScreens::placeholders();
+    RootViewScreens screens = RootViewScreens::placeholders();
+    screens.signIn = [](AppStore& store, UiContext& context, QWidget* parent) -> QWidget* {
+        return new AuthGateView(store, context, {}, parent);
+    };
+    screens.settings = [](AppStore& store, UiContext& context, std::function<void()> dismiss, QWidget* parent) -> QWidget* {
+        return new SettingsSheet(store, context, std::move(dismiss), SettingsEnvironment::live(), parent);
+    };
+    return screens;
 }
 
 // Links opened from outside bring the window forward and go to the root view, which sends each as

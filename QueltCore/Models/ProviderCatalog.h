@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/AppLanguage.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -25,14 +27,12 @@ struct Provider {
     bool operator==(const Provider&) const = default;
 };
 
-// The GLM coding-plan provider, whose key chat needs.
-inline const QString zAiID = QStringLiteral("z-ai");
-inline const QString zAiName = QStringLiteral("Z.ai");
-inline const QString zAiHost = QStringLiteral("z.ai");
-
+// The GLM coding-plan provider, whose key chat needs; its name is the one the messages use
+// ("Z.ai", appLanguage::zaiProviderDisplayName).
 inline const Provider& zAi()
 {
-    static const Provider provider{zAiID, zAiName, zAiHost, QStringLiteral("API key"),
+    static const Provider provider{QStringLiteral("z-ai"), appLanguage::zaiProviderDisplayName(),
+                                   QStringLiteral("z.ai"), QStringLiteral("API key"),
                                    QUrl(QStringLiteral("https://z.ai/manage-apikey/apikey-list"))};
     return provider;
 }
