@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 APIKeysSection::APIKeysSection(AppStore& store, UiContext& context, ProviderKeySync sync, QWidget* parent)
     : SettingsSection(store, context, "settings-api-keys-section", 12, parent), m_sync(std::move(sync))
 {

@@ -44,6 +44,6 @@ SettingsEnvironment SettingsEnvironment::live()
         .confirm = confirmWithMessageBox,
         .chooseSaveFile = chooseZipFile,
         .providerKeys = ProviderKeySync{.store = ProviderKeyLocalStore{.keychain = KeychainClient::live()}},
-        .bundleInfo = bundleInfo(),
+        .bundleInfo = ::bundleInfo(),
     };
 }

@@ -12,7 +12,7 @@ constexpr int swatchHeight = 36;
 constexpr int gap = 6;
 constexpr int dot = 8;
 constexpr int dotGap = 3;
-constexpr int iconSize = 11;
+constexpr int glyphSize = 11;
 
 } // namespace
 
@@ -79,15 +79,15 @@ void ThemeTile::paintEvent(QPaintEvent*)
     }
 
     const QColor ink = m_selected ? m_selectedInk : m_otherInk;
-    const QPixmap icon = IconRegistry::pixmap(m_theme.icon, ink, iconSize, devicePixelRatioF());
+    const QPixmap icon = IconRegistry::pixmap(m_theme.icon, ink, glyphSize, devicePixelRatioF());
     const QFontMetrics metrics = fontMetrics();
-    const int labelWidth = iconSize + 4 + metrics.horizontalAdvance(text());
+    const int labelWidth = glyphSize + 4 + metrics.horizontalAdvance(text());
     const int left = std::max(0, (width() - labelWidth) / 2);
     const int top = swatchHeight + gap;
     const int lineHeight = metrics.height();
-    painter.drawPixmap(QPointF(left, top + (lineHeight - iconSize) / 2.0), icon);
+    painter.drawPixmap(QPointF(left, top + (lineHeight - glyphSize) / 2.0), icon);
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(QRect(left + iconSize + 4, top, width() - left - iconSize - 4, lineHeight),
+    painter.drawText(QRect(left + glyphSize + 4, top, width() - left - glyphSize - 4, lineHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(text(), Qt::ElideRight, width()));
 }

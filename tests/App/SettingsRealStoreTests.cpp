@@ -69,6 +69,7 @@ TEST_F(SettingsRealStoreTest, WrongPasswordShowsTheCloudsReasonInTheUsersLanguag
     saveScreenshot(&view, QStringLiteral("signin-wrong-password-ru"));
 
     CrashReporter::flush();
+    EXPECT_FALSE(CrashReportClient::shared().breadcrumbs().isEmpty()) << "the reporter records, so its check means something";
     expectNoTrace(planted);
 }
 
