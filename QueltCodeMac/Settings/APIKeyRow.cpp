@@ -111,7 +111,8 @@ void APIKeyRow::restyle(const AppTheme& theme)
     FormStyle::setTextColor(m_name, theme.text.qColor());
     FormStyle::setTextColor(m_badgeText, FormStyle::green());
     IconRegistry::apply(m_badgeIcon, QStringLiteral("checkmark.seal.fill"), FormStyle::green(), 12);
-    FormStyle::setTextColor(m_hint, theme.textTertiary.qColor());
+    // Secondary rather than tertiary: the tertiary ink is too faint to read on the darker panels.
+    FormStyle::setTextColor(m_hint, theme.textSecondary.qColor());
     FormStyle::setTextColor(m_flash, theme.textSecondary.qColor());
     FormStyle::field(m_field, theme);
     FormStyle::prominent(m_save, theme);

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace FormStyle {
 
 namespace {
@@ -21,20 +23,25 @@ QString rgba(const QColor& color)
         .arg(color.alphaF(), 0, 'f', 3);
 }
 
-} // namespace
-
-QFont largeTitle() { return ComposerStyle::systemFont(26, true); }
-QFont title2(bool semibold) { return ComposerStyle::title2(semibold); }
-QFont title3() { return ComposerStyle::title3(); }
-QFont subheadline(QFont::Weight weight)
+// The platform's styles scaled from the application font, but never below 8 points: the small
+// print of these forms (consent, hints, results) must stay readable on a small desktop font.
+QFont scaled(qreal points, QFont::Weight weight = QFont::Normal)
 {
-    QFont font = ComposerStyle::subheadline();
+    QFont font = ComposerStyle::systemFont(points);
+    font.setPointSizeF(std::max(font.pointSizeF(), 8.0));
     font.setWeight(weight);
     return font;
 }
-QFont footnote(bool semibold) { return ComposerStyle::systemFont(10, semibold); }
-QFont caption() { return ComposerStyle::caption(); }
-QFont caption2() { return ComposerStyle::systemFont(9); }
+
+} // namespace
+
+QFont largeTitle() { return scaled(26, QFont::DemiBold); }
+QFont title2(bool semibold) { return scaled(17, semibold ? QFont::DemiBold : QFont::Normal); }
+QFont title3() { return scaled(15); }
+QFont subheadline(QFont::Weight weight) { return scaled(11, weight); }
+QFont footnote(bool semibold) { return scaled(10, semibold ? QFont::DemiBold : QFont::Normal); }
+QFont caption() { return scaled(10); }
+QFont caption2() { return scaled(9); }
 QFont monospacedDigits(QFont font)
 {
     font.setStyleHint(QFont::Monospace);

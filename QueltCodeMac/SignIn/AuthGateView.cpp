@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -255,6 +256,12 @@ void AuthGateView::submit()
         m_store.send(actions::SignIn{});
 }
 
+void AuthGateView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_context.theme().background.qColor());
+}
+
 bool AuthGateView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_consentText && event->type() == QEvent::MouseButtonRelease
@@ -321,6 +328,7 @@ void AuthGateView::restyle()
 {
     const AppTheme& theme = m_context.theme();
     const QColor secondary = theme.textSecondary.qColor();
+    update();
     FormStyle::setTextColor(m_title, theme.text.qColor());
     for (QLabel* label : {m_tagline, m_restoringText, m_sendingText, m_signingInText, m_waitingText, m_methodLabel,
                           m_passwordHint, m_consentText})

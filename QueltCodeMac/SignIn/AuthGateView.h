@@ -34,6 +34,8 @@ public:
     void submit();
 
 protected:
+    // The theme's background, so the screen stands on its own.
+    void paintEvent(QPaintEvent* event) override;
     // A click on the consent sentence ticks its box, as on the platform.
     bool eventFilter(QObject* watched, QEvent* event) override;
 

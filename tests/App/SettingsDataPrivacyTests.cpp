@@ -101,6 +101,7 @@ TEST_F(DataPrivacyTest, ExportWritesExactlyTheCloudsBytesOverAnExistingFile)
     EXPECT_TRUE(exportButton()->isEnabled());
     EXPECT_EQ(cloud.lastRequest().header("authorization"), "Bearer access-1");
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("mine.zip")});
+    section->adjustSize();
     saveScreenshot(section.get(), QStringLiteral("settings-privacy-saved"));
 }
 
@@ -119,6 +120,7 @@ TEST_F(DataPrivacyTest, CancelledPanelAndFailedDownload)
     EXPECT_TRUE(message()->text().startsWith(QStringLiteral("Export failed: "))) << message()->text().toStdString();
     EXPECT_TRUE(red());
     EXPECT_EQ(recorder.saveProposals.size(), 1) << "no panel after a failed download";
+    section->adjustSize();
     saveScreenshot(section.get(), QStringLiteral("settings-privacy-failed"));
 }
 
@@ -154,6 +156,7 @@ TEST_F(DataPrivacyTest, FailedDeletionKeepsTheUserSignedIn)
     EXPECT_TRUE(message()->text().startsWith(QStringLiteral("Не удалось удалить: "))) << message()->text().toStdString();
     EXPECT_TRUE(red());
     EXPECT_TRUE(recording->sentOf<SignOut>().empty());
+    section->adjustSize();
     saveScreenshot(section.get(), QStringLiteral("settings-privacy-failed-ru"));
 }
 

@@ -92,6 +92,7 @@ TEST_F(ProviderKeysTest, SaveStoresTheTrimmedKeyAndRestartsTheEngineOnce)
     make();
     field(zai)->setText(QStringLiteral("  zk-planted-123\n"));
     ASSERT_TRUE(save(zai)->isEnabled());
+    section->adjustSize();
     saveScreenshot(section.get(), QStringLiteral("settings-api-keys-draft"));
     QTest::mouseClick(save(zai), Qt::LeftButton);
 
@@ -103,6 +104,7 @@ TEST_F(ProviderKeysTest, SaveStoresTheTrimmedKeyAndRestartsTheEngineOnce)
     EXPECT_TRUE(clear(zai)->isVisible());
     EXPECT_EQ(flash(zai)->text(), QStringLiteral("Saved. Restarting the local engine with the new key."));
     EXPECT_FALSE(flash(exa)->isVisible());
+    section->adjustSize();
     saveScreenshot(section.get(), QStringLiteral("settings-api-keys-saved"));
 }
 
@@ -152,6 +154,7 @@ TEST_F(ProviderKeysTest, KeychainRefusalShowsOnTheRowOnly)
     EXPECT_EQ(save(zai)->text(), QStringLiteral("Сохранить"));
     EXPECT_EQ(clear(exa)->text(), QStringLiteral("Удалить"));
     EXPECT_EQ(field(zai)->placeholderText(), QStringLiteral("Вставить ключ"));
+    section->adjustSize();
     saveScreenshot(section.get(), QStringLiteral("settings-api-keys-failed-ru"));
 }
 
