@@ -1,3 +1,7 @@
+#include "Chat/ChatScreenFactories.h"
+#include "Chat/Composer.h"
+#include "Chat/PastedDataStore.h"
+#include "Chat/WelcomeScreen.h"
 #include "Settings/SettingsSheet.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/AppStore.h"
@@ -28,6 +32,16 @@ RootViewScreens screens()
     };
     screens.settings = [](AppStore& store, UiContext& context, std::function<void()> dismiss, QWidget* parent) -> QWidget* {
         return new SettingsSheet(store, context, std::move(dismiss), SettingsEnvironment::live(), parent);
+    };
+    // One folder of pasted data for the whole run, shared by every composer.
+    auto pastedData = PastedDataStore::live();
+    screens.chat = [pastedData](AppStore& store, UiContext& context, QWidget* parent) -> QWidget* {
+        auto* chat = new ChatView(store, context, chatScreenDependencies(context), parent);
+        chat->setComposer(new Composer(store, context, ComposerChoosers::live(), pastedData));
+        return chat;
+    };
+    screens.welcome = [](AppStore& store, UiContext& context, QWidget* parent) -> QWidget* {
+        return new WelcomeScreen(store, context, ComposerChoosers::live(), parent);
     };
     return screens;
 }
