@@ -38,8 +38,6 @@ SettingsSheet::SettingsSheet(AppStore& store, UiContext& context, std::function<
     m_title->setFont(FormStyle::title2(true));
     m_done = new QPushButton(this);
     m_done->setObjectName(QStringLiteral("settings-done-button"));
-    m_done->setDefault(false);
-    m_done->setAutoDefault(false);
     connect(m_done, &QPushButton::clicked, this, [this] {
         if (m_dismiss)
             m_dismiss();
@@ -85,6 +83,13 @@ SettingsSheet::SettingsSheet(AppStore& store, UiContext& context, std::function<
     footer->addStretch(1);
     footer->addWidget(m_version);
     sheet->addWidget(m_footer);
+
+    // The sheet sits in a dialog, whose Return would press a button (Sign Out, say); no field here
+    // submits on Return.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 
     connect(&m_context, &UiContext::languageChanged, this, &SettingsSheet::retranslate);
     connect(&m_context, &UiContext::themeChanged, this, &SettingsSheet::restyle);

@@ -8,6 +8,7 @@
 #include "Settings/SettingsSheet.h"
 #include "Settings/ThemeTile.h"
 #include "Shell/RootView.h"
+#include "Shell/RootViewSettingsSheet.h"
 #include "Theme/UiContext.h"
 
 #include <QCheckBox>
@@ -391,6 +392,31 @@ TEST_F(SettingsSheetTest, ThemeTileRestylesTheWindow)
                     .contains(QStringLiteral("rgba(59, 66, 82")));
     EXPECT_NE(root.grab().toImage(), before) << "the window behind the sheet restyles too";
     saveScreenshot(root.settingsSheet(), QStringLiteral("settings-sheet-in-window-nord"));
+}
+
+// In its dialog, Return in a field presses no button: not Sign Out, not a save, not Done.
+TEST_F(SettingsSheetTest, ReturnInTheDialogPressesNothing)
+{
+    set([](AppFeature::State& s) {
+        s.authProfile = profile(false);
+        s.newPasswordDraft = QStringLiteral("new-secret-1");
+        s.confirmPasswordDraft = QStringLiteral("new-secret-1");
+        CloudDashboardContext cloudContext;
+        cloudContext.userID = QStringLiteral("u-42");
+        s.setCloudContext(cloudContext);
+    });
+    RootViewSettingsSheet dialog(context, nullptr);
+    dialog.setContent(new SettingsSheet(recording->store, context, [this] { ++dismissals; }, recorder.environment()));
+    dialog.show();
+    for (const char* name : {"settings-new-password-field", "settings-confirm-password-field", "settings-key-field-z-ai"}) {
+        auto* field = dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_TRUE(field) << name;
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    EXPECT_TRUE(recording->sent.empty());
+    EXPECT_EQ(dismissals, 0);
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 } // namespace
