@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Models/AppLanguage.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <vector>
+
+// The model and tool providers whose keys the user enters (onboarding and the settings' key rows):
+// the name shown, where a key is made and the page a "Get key" link opens. One place for these, so
+// every screen names a provider and its key page the same way. The ids are the keychain accounts
+// (ProviderKeyLocalStore).
+namespace ProviderCatalog {
+
+struct Provider {
+    QString id;
+    QString displayName;
+    QString signupHost;  // the host of the key page, shown at the start of the hint
+    QString hintTarget;  // where on that site the key is: "API key" or "Dashboard"
+    QUrl keyPage;        // what "Get key" opens
+
+    // "z.ai → API key": where to get a key, in one line.
+    QString hint() const { return signupHost + QStringLiteral(" \u2192 ") + hintTarget; }
+
+    bool operator==(const Provider&) const = default;
+};
+
+// The GLM coding-plan provider, whose key chat needs; its name is the one the messages use
+// ("Z.ai", appLanguage::zaiProviderDisplayName).
+inline const Provider& zAi()
+{
+    static const Provider provider{QStringLiteral("z-ai"), appLanguage::zaiProviderDisplayName(),
+                                   QStringLiteral("z.ai"), QStringLiteral("API key"),
+                                   QUrl(QStringLiteral("https://z.ai/manage-apikey/apikey-list"))};
+    return provider;
+}
+
+inline const Provider& gemini()
+{
+    static const Provider provider{QStringLiteral("gemini"), QStringLiteral("Google Gemini"),
+                                   QStringLiteral("aistudio.google.com"), QStringLiteral("API key"),
+                                   QUrl(QStringLiteral("https://aistudio.google.com/apikey"))};
+    return provider;
+}
+
+inline const Provider& exa()
+{
+    static const Provider provider{QStringLiteral("exa"), QStringLiteral("Exa Search"),
+                                   QStringLiteral("dashboard.exa.ai"), QStringLiteral("Dashboard"),
+                                   QUrl(QStringLiteral("https://dashboard.exa.ai/api-keys"))};
+    return provider;
+}
+
+inline const Provider& context7()
+{
+    static const Provider provider{QStringLiteral("context7"), QStringLiteral("Context7 Docs"),
+                                   QStringLiteral("context7.com"), QStringLiteral("Dashboard"),
+                                   QUrl(QStringLiteral("https://context7.com/dashboard"))};
+    return provider;
+}
+
+// Stored by onboarding only; the engine is not given it.
+inline const Provider& openAI()
+{
+    static const Provider provider{QStringLiteral("openai"), QStringLiteral("OpenAI"),
+                                   QStringLiteral("platform.openai.com"), QStringLiteral("API key"),
+                                   QUrl(QStringLiteral("https://platform.openai.com/api-keys"))};
+    return provider;
+}
+
+// The four the engine uses, in ProviderKeyLocalStore::knownProviders order.
+inline const std::vector<Provider>& engineProviders()
+{
+    static const std::vector<Provider> providers{zAi(), gemini(), exa(), context7()};
+    return providers;
+}
+
+// Any of the five by id (exact text).
+inline std::optional<Provider> forID(const QString& id)
+{
+    for (const Provider& provider : engineProviders())
+        if (provider.id == id)
+            return provider;
+    if (openAI().id == id)
+        return openAI();
+    return std::nullopt;
+}
+
+} // namespace ProviderCatalog
