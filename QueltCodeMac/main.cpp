@@ -5,6 +5,7 @@
 #include "Shell/SingleInstance.h"
 #include "Shell/TerminationSignalWatcher.h"
 #include "Shell/Updater.h"
+#include "Sidebar/AppSidebar.h"
 #include "State/AppFeatureReducer.h"
 #include "Theme/ThemeStyle.h"
 #include "Theme/UiContext.h"
@@ -20,7 +21,11 @@ namespace {
 // The screens of the window. A screen left out here shows a named placeholder.
 RootViewScreens screens()
 {
-    return RootViewScreens::placeholders();
+    RootViewScreens screens = RootViewScreens::placeholders();
+    screens.sidebar = [](AppStore& store, UiContext& context, QWidget* parent) -> QWidget* {
+        return new AppSidebar(store, context, {}, parent);
+    };
+    return screens;
 }
 
 // Links opened from outside bring the window forward and go to the root view, which sends each as
