@@ -14,36 +14,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int inset = 16;
-
-// A picture scaled to fit its area (aspect ratio kept), inset on every side.
-class FittedImage : public QWidget {
-public:
-    explicit FittedImage(const QImage& image, QWidget* parent) : QWidget(parent), m_image(image) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (m_image.isNull())
-            return;
-        const QRect area = rect().adjusted(inset, inset, -inset, -inset);
-        if (area.isEmpty())
-            return;
-        QSize size = m_image.size().scaled(area.size(), Qt::KeepAspectRatio);
-        const QRect target(area.topLeft(), size);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, m_image);
-    }
-
-private:
-    const QImage& m_image;
-};
 
 void colour(QWidget* widget, QPalette::ColorRole role, const QColor& value)
 {
@@ -68,7 +45,8 @@ FilePreviewPane::FilePreviewPane(QWidget* parent)
     , m_textPage(new QWidget(m_body))
     , m_capped(new QLabel(m_textPage))
     , m_text(new QPlainTextEdit(m_textPage))
-    , m_image(new FittedImage(m_picture, m_body))
+    , m_imageScroll(new QScrollArea(m_body))
+    , m_image(new QLabel)
     , m_notice(new FilesStateView(m_body))
 {
     setObjectName(QStringLiteral("file-preview"));
@@ -108,9 +86,15 @@ FilePreviewPane::FilePreviewPane(QWidget* parent)
     textColumn->setSpacing(0);
     textColumn->addWidget(m_capped);
     textColumn->addWidget(m_text, 1);
-    m_image->setObjectName(QStringLiteral("file-preview-image"));
+    // The picture at its own size, scrolling both ways when it is larger than the pane.
+    m_imageScroll->setObjectName(QStringLiteral("file-preview-image"));
+    m_imageScroll->setFrameShape(QFrame::NoFrame);
+    m_image->setContentsMargins(inset, inset, inset, inset);
+    m_image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_imageScroll->setWidget(m_image);
+    m_imageScroll->setWidgetResizable(true);
     m_body->addWidget(m_textPage);
-    m_body->addWidget(m_image);
+    m_body->addWidget(m_imageScroll);
     m_body->addWidget(m_notice);
 
     auto* header = new QHBoxLayout;
@@ -157,6 +141,7 @@ void FilePreviewPane::showContent(const QString& path, const OCFileContent& cont
     m_header->setText(path);
     m_mimeType = content.mimeType;
     m_picture = QImage();
+    m_image->clear();
     m_text->clear();
     m_capped->hide();
     switch (FilePreviewContent::kindOf(content)) {
@@ -169,6 +154,7 @@ void FilePreviewPane::showContent(const QString& path, const OCFileContent& cont
     }
     case FilePreviewContent::Kind::image:
         m_picture = *FilePreviewContent::image(content);
+        m_image->setPixmap(QPixmap::fromImage(m_picture));
         m_page = Page::image;
         break;
     case FilePreviewContent::Kind::notice:
@@ -194,6 +180,8 @@ void FilePreviewPane::restyle(const AppTheme& theme)
     colour(m_capped, QPalette::WindowText, ComposerStyle::tertiary(theme));
     colour(m_text, QPalette::Base, theme.background.qColor());
     colour(m_text, QPalette::Text, theme.text.qColor());
+    colour(m_imageScroll->viewport(), QPalette::Base, theme.background.qColor());
+    colour(m_image, QPalette::Window, theme.background.qColor());
     retranslate();
     update();
 }
@@ -228,8 +216,7 @@ void FilePreviewPane::showState()
         m_stack->setCurrentWidget(m_file);
         break;
     case Page::image:
-        m_body->setCurrentWidget(m_image);
-        m_image->update();
+        m_body->setCurrentWidget(m_imageScroll);
         m_stack->setCurrentWidget(m_file);
         break;
     case Page::notice:

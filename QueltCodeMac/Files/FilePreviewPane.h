@@ -13,12 +13,13 @@ class ComposerElidedLabel;
 class FilesStateView;
 class QLabel;
 class QPlainTextEdit;
+class QScrollArea;
 class QStackedWidget;
 class WelcomeSpinner;
 
 // The right pane of the project browser. It shows one of: the placeholder, the loading state, the
 // error of the last request, or the file: its path over its text (monospaced, not wrapped,
-// selectable, capped at about 2 MB with a note), its picture (fitted), or the binary notice with
+// selectable, capped at about 2 MB with a note), its picture (at its own size, scrolling), or the binary notice with
 // the MIME type. It draws what it is told; the browser decides which.
 class FilePreviewPane : public QWidget {
     Q_OBJECT
@@ -67,7 +68,8 @@ private:
     QWidget* m_textPage;
     QLabel* m_capped;
     QPlainTextEdit* m_text;
-    QWidget* m_image;
+    QScrollArea* m_imageScroll;
+    QLabel* m_image;
     FilesStateView* m_notice;
     QImage m_picture;
 };

@@ -41,8 +41,11 @@ FileRow::FileRow(const QString& path, QWidget* parent)
     m_size->setObjectName(QStringLiteral("file-row-size"));
     m_size->setFont(ComposerStyle::systemFont(10));
     m_chevron->setObjectName(QStringLiteral("file-row-chevron"));
-    for (QWidget* part : std::initializer_list<QWidget*>{m_icon, m_name, m_size, m_chevron})
+    for (QWidget* part : std::initializer_list<QWidget*>{m_icon, m_name, m_size, m_chevron}) {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Inside a button a label would draw in ButtonText; these take the colours they are given.
+        part->setForegroundRole(QPalette::WindowText);
+    }
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 4, 6, 4);

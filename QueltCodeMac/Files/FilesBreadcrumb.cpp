@@ -57,6 +57,7 @@ void FilesBreadcrumb::present(const QString& currentPath, bool loading, AppLangu
     if (currentPath != m_shownPath) {
         for (QWidget* widget : std::as_const(m_trail)) {
             m_row->removeWidget(widget);
+            widget->hide();
             widget->deleteLater();
         }
         m_trail.clear();

@@ -76,12 +76,13 @@ FilesSubTab::FilesSubTab(AppStore& store, UiContext& context, FilesClient client
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_rowsContent->setAutoFillBackground(false);
     m_rowsLayout->setContentsMargins(10, 6, 10, 10);
     m_rowsLayout->setSpacing(1);
     m_rowsLayout->addStretch(1);
     m_scroll->setWidget(m_rowsContent);
+    // The column's fill shows through (setWidget turns the content's fill on).
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_rowsContent->setAutoFillBackground(false);
     m_listState->setObjectName(QStringLiteral("files-list-state"));
     connect(m_listState, &FilesStateView::buttonClicked, this, &FilesSubTab::retry);
     m_listStack->addWidget(m_scroll);
@@ -104,11 +105,11 @@ FilesSubTab::FilesSubTab(AppStore& store, UiContext& context, FilesClient client
         showListing();
     });
     connect(&context, &UiContext::themeChanged, this, [this] {
-        m_preview->restyle(m_context.theme());
+        restyle();
         showListing();
     });
     m_preview->setLanguage(context.language());
-    m_preview->restyle(context.theme());
+    restyle();
     showListing();
 
     // The engine's address and the listed folder enter both keys.
@@ -375,6 +376,13 @@ void FilesSubTab::showListing()
         m_listStack->setCurrentWidget(m_scroll);
     }
     showRows();
+}
+
+void FilesSubTab::restyle()
+{
+    m_preview->restyle(m_context.theme());
+    m_split->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
+                               .arg(m_context.theme().border.qColor().name(QColor::HexArgb)));
 }
 
 void FilesSubTab::showRows()

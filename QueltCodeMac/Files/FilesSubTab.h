@@ -82,6 +82,7 @@ private:
     static QCoro::Task<> fetchPreview(QPointer<FilesSubTab> self, FilesClient client, quint64 generation,
                                       SidecarRuntimeDescriptor descriptor, QString path,
                                       std::optional<QString> directory, CancellationToken token);
+    void restyle();
     void showListing();
     void showRows();
     void showPreviewState();

@@ -96,6 +96,11 @@ void AppSidebar::showChats()
         SidebarSessionGroups::resolve(sessions, language, m_dependencies.now(), m_dependencies.timeZone()), rows, theme);
 }
 
+QMenu* AppSidebar::rowMenu() const
+{
+    return m_menu;
+}
+
 void AppSidebar::chooseChat(const QString& id)
 {
     if (m_store.state().activeSessionID() == id)

@@ -3,12 +3,14 @@
 #include "Shell/AppStore.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QTimeZone>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QMenu;
 class SidebarChatList;
 class SidebarHeader;
 class SidebarPlusButton;
@@ -38,7 +40,7 @@ public:
     SidebarChatList* chatList() const { return m_list; }
     SidebarHeader* header() const { return m_header; }
     // The menu of the last row asked for one (null before that).
-    QMenu* rowMenu() const { return m_menu; }
+    QMenu* rowMenu() const;
 
     void chooseProjectFolder();
 
@@ -58,5 +60,5 @@ private:
     SidebarPlusButton* m_plus;
     SidebarHeader* m_header;
     SidebarChatList* m_list;
-    QMenu* m_menu = nullptr;
+    QPointer<QMenu> m_menu; // deletes itself once closed
 };

@@ -24,15 +24,14 @@ SidebarChatList::SidebarChatList(QWidget* parent)
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
-    // The sidebar's own fill shows through.
-    viewport()->setAutoFillBackground(false);
-    m_content->setAutoFillBackground(false);
     m_content->setObjectName(QStringLiteral("sidebar-chat-list-content"));
 
     m_empty->setObjectName(QStringLiteral("sidebar-empty-state"));
     m_emptyText->setObjectName(QStringLiteral("sidebar-empty-text"));
     m_emptyText->setFont(ComposerStyle::caption());
     m_emptyText->setWordWrap(true);
+    // In the scroll area's viewport a label would draw in Text; it takes the colour it is given.
+    m_emptyText->setForegroundRole(QPalette::WindowText);
     m_spinner->setObjectName(QStringLiteral("sidebar-loading-indicator"));
     auto* empty = new QHBoxLayout(m_empty);
     empty->setContentsMargins(10, 6, 10, 6);
@@ -45,6 +44,9 @@ SidebarChatList::SidebarChatList(QWidget* parent)
     m_layout->setSpacing(0);
     m_layout->addStretch(1);
     setWidget(m_content);
+    // The sidebar's own fill shows through (setWidget turns the content's fill on).
+    viewport()->setAutoFillBackground(false);
+    m_content->setAutoFillBackground(false);
 }
 
 void SidebarChatList::showGroups(const QList<SidebarSessionGroup>& groups, const QHash<QString, Row>& rows,
@@ -165,6 +167,7 @@ QLabel* SidebarChatList::heading(const QString& title, const AppTheme& theme)
         label->setObjectName(QStringLiteral("sidebar-section-") + title);
         label->setFont(ComposerStyle::caption(true));
         label->setContentsMargins(10, 12, 10, 4);
+        label->setForegroundRole(QPalette::WindowText);
         m_headings.insert(title, label);
     }
     QPalette colours = label->palette();
