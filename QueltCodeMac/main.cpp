@@ -1,3 +1,7 @@
+#include "Chat/ChatScreenFactories.h"
+#include "Chat/Composer.h"
+#include "Chat/PastedDataStore.h"
+#include "Chat/WelcomeScreen.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/AppStore.h"
 #include "Shell/MainWindow.h"
@@ -22,6 +26,16 @@ namespace {
 RootViewScreens screens()
 {
     RootViewScreens screens = RootViewScreens::placeholders();
+    // One folder of pasted data for the whole run, shared by every composer.
+    auto pastedData = PastedDataStore::live();
+    screens.chat = [pastedData](AppStore& store, UiContext& context, QWidget* parent) -> QWidget* {
+        auto* chat = new ChatView(store, context, chatScreenDependencies(context), parent);
+        chat->setComposer(new Composer(store, context, ComposerChoosers::live(), pastedData));
+        return chat;
+    };
+    screens.welcome = [](AppStore& store, UiContext& context, QWidget* parent) -> QWidget* {
+        return new WelcomeScreen(store, context, ComposerChoosers::live(), parent);
+    };
     screens.sidebar = [](AppStore& store, UiContext& context, QWidget* parent) -> QWidget* {
         return new AppSidebar(store, context, {}, parent);
     };
