@@ -1,6 +1,7 @@
 #include "ChatView.h"
 
 #include "MessageList.h"
+#include "Files/FilesSubTab.h"
 #include "Theme/UiContext.h"
 
 #include <QDesktopServices>
@@ -13,7 +14,7 @@
 
 ChatView::ChatView(AppStore& store, UiContext& context, ChatViewDependencies dependencies, QWidget* parent)
     : QWidget(parent), m_store(store), m_context(context), m_dependencies(std::move(dependencies)),
-      m_main(new QStackedWidget(this)), m_filesView(new QWidget), m_promptSlot(new QWidget(this)),
+      m_main(new QStackedWidget(this)), m_filesView(new FilesSubTab(store, context)), m_promptSlot(new QWidget(this)),
       m_promptLayout(new QVBoxLayout(m_promptSlot)), m_divider(new QFrame(this)), m_column(new QVBoxLayout(this)),
       m_composer(new QWidget(this))
 {
@@ -22,7 +23,6 @@ ChatView::ChatView(AppStore& store, UiContext& context, ChatViewDependencies dep
         m_dependencies.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     MessageRowContext rows{&context, m_dependencies.toolCards, m_dependencies.openUrl, nullptr};
     m_list = new MessageList(rows, m_main);
-    m_filesView->setObjectName(QStringLiteral("chat-files-placeholder"));
     m_main->addWidget(m_list);
     m_main->addWidget(m_filesView);
 

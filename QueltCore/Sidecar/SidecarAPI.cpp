@@ -80,6 +80,9 @@ QNetworkRequest requestFor(const SidecarRuntimeDescriptor& descriptor, const std
     // A redirect would carry the Basic credentials to whatever origin it names.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("Authorization", descriptor.authHeader.toUtf8());
+    // Compression buys nothing on loopback, and Qt refuses to inflate a highly compressible body
+    // of more than 10 MB (a large log or data file would never arrive).
+    request.setRawHeader("Accept-Encoding", "identity");
     if (hasDirectory(directory))
         request.setRawHeader(directoryHeader, directoryHeaderValue(*directory));
     if (call.body)

@@ -114,6 +114,7 @@ TEST_F(SidecarAPITest, EveryOperationSendsExactlyItsRequest)
         EXPECT_EQ(request.method, c.method);
         EXPECT_EQ(request.target, c.target);
         EXPECT_EQ(request.header("authorization"), engine.authHeader());
+        EXPECT_EQ(request.header("accept-encoding"), "identity");
         EXPECT_EQ(request.hasHeader(SidecarAPI::directoryHeader), c.directoryHeader);
         if (c.directoryHeader) {
             EXPECT_EQ(request.header(SidecarAPI::directoryHeader), projectDir.toUtf8());

@@ -1,0 +1,24 @@
+#include "SidebarTexts.h"
+
+namespace SidebarTexts {
+
+namespace {
+
+QString pick(AppLanguage language, const char* english, const char* russian)
+{
+    return language == AppLanguage::ru ? QString::fromUtf8(russian) : QString::fromUtf8(english);
+}
+
+} // namespace
+
+QString chats(AppLanguage l) { return pick(l, "Chats", "Чаты"); }
+QString newChat(AppLanguage l) { return pick(l, "New Chat", "Новый чат"); }
+QString chooseProjectFolder(AppLanguage l) { return pick(l, "Choose project folder", "Выберите папку проекта"); }
+QString loading(AppLanguage l) { return pick(l, "Loading...", "Загрузка..."); }
+QString noChatsYet(AppLanguage l)
+{
+    return pick(l, "No chats yet. Tap \u00ab+\u00bb to start.", "Пока нет чатов. Нажмите \u00ab+\u00bb, чтобы начать.");
+}
+QString deleteChat(AppLanguage l) { return pick(l, "Delete", "Удалить"); }
+
+} // namespace SidebarTexts
