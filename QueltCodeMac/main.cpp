@@ -1,3 +1,4 @@
+#include "Onboarding/OnboardingView.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/AppStore.h"
 #include "Shell/MainWindow.h"
@@ -20,7 +21,11 @@ namespace {
 // The screens of the window. A screen left out here shows a named placeholder.
 RootViewScreens screens()
 {
-    return RootViewScreens::placeholders();
+    RootViewScreens screens = RootViewScreens::placeholders();
+    screens.onboarding = [](AppStore& store, UiContext& context, QWidget* parent) -> QWidget* {
+        return new OnboardingView(store, context, OnboardingView::Environment::live(), parent);
+    };
+    return screens;
 }
 
 // Links opened from outside bring the window forward and go to the root view, which sends each as
