@@ -21,6 +21,7 @@ public:
     OnboardingCard* card() const { return m_card; }
     // Takes the card; the one shown before leaves at once and is deleted later.
     void setCard(OnboardingCard* card, bool animated);
+    bool isAnimating() const { return !m_transition.isNull(); }
 
 private:
     void finishTransition();

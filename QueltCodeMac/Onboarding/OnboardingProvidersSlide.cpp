@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 OnboardingProvidersSlide::OnboardingProvidersSlide(UiContext& context, const QMap<QString, QString>& keys,
@@ -23,7 +24,6 @@ OnboardingProvidersSlide::OnboardingProvidersSlide(UiContext& context, const QMa
     viewport()->setAutoFillBackground(false);
 
     auto* content = new QWidget(this);
-    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     // Room for the scroll bar beside the blocks.
     column->setContentsMargins(0, 0, 12, 0);
@@ -60,6 +60,8 @@ OnboardingProvidersSlide::OnboardingProvidersSlide(UiContext& context, const QMa
     column->addWidget(m_error);
     column->addStretch(1);
     setWidget(content);
+    // setWidget turns the fill on; the card shows through.
+    content->setAutoFillBackground(false);
 
     connect(&m_context, &UiContext::languageChanged, this, &OnboardingProvidersSlide::retranslate);
     connect(&m_context, &UiContext::themeChanged, this, &OnboardingProvidersSlide::restyle);
@@ -85,6 +87,10 @@ void OnboardingProvidersSlide::setError(const std::optional<QString>& message)
 {
     m_error->setText(message.value_or(QString()));
     m_error->setVisible(message.has_value());
+    // The message sits under five blocks: bring it into view, once the layout has placed it, so a
+    // failed Start does not look like nothing happened.
+    if (message)
+        QTimer::singleShot(0, this, [this] { ensureWidgetVisible(m_error); });
 }
 
 void OnboardingProvidersSlide::retranslate()

@@ -28,6 +28,8 @@ void setInk(QWidget* widget, const QColor& color)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Window, color);
+    // A label inside a button draws with the button's text role.
+    palette.setColor(QPalette::ButtonText, color);
     widget->setPalette(palette);
 }
 

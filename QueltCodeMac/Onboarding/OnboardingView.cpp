@@ -98,7 +98,6 @@ OnboardingView::OnboardingView(AppStore& store, UiContext& context, Environment 
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* page = new QWidget(scroll);
-    page->setAutoFillBackground(false);
     auto* centred = new QHBoxLayout(page);
     centred->setContentsMargins(0, 24, 0, 0);
     auto* column = new QWidget(page);
@@ -123,6 +122,8 @@ OnboardingView::OnboardingView(AppStore& store, UiContext& context, Environment 
     body->addWidget(buildFooter());
     sections->addLayout(body, 1);
     scroll->setWidget(page);
+    // setWidget turns the fill on; the page shows the background painted behind it.
+    page->setAutoFillBackground(false);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -226,6 +227,11 @@ QWidget* OnboardingView::makeSlide(Step step)
 QWidget* OnboardingView::slide() const
 {
     return m_cards->card() ? m_cards->card()->slide() : nullptr;
+}
+
+bool OnboardingView::isAnimating() const
+{
+    return m_cards->isAnimating();
 }
 
 void OnboardingView::move(Step target, bool animated)

@@ -48,6 +48,8 @@ public:
     // The slide on the card now.
     QWidget* slide() const;
     OnboardingStepDots* stepDots() const { return m_dots; }
+    // A step change is still being drawn.
+    bool isAnimating() const;
 
     // The keys to send for (provider id, typed key) pairs: each trimmed, the blank ones left out;
     // none at all unless a "z-ai" key remains.

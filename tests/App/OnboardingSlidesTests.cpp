@@ -9,6 +9,7 @@
 #include "Onboarding/OnboardingIntroSlide.h"
 #include "Onboarding/OnboardingQueltSlide.h"
 #include "Onboarding/TypewriterText.h"
+#include "Theme/ThemeStyle.h"
 #include "Theme/UiContext.h"
 
 #include "Models/ProviderCatalog.h"
@@ -26,6 +27,8 @@ protected:
     {
         view = std::make_unique<OnboardingView>(
             recording.store, context, OnboardingView::Environment{.openURL = [this](const QUrl& url) { opened << url; }});
+        // The standard widgets in the theme, as the app has them.
+        view->setPalette(ThemeStyle::palette(context.theme()));
         view->resize(1200, 760);
         view->show();
         return *view;
@@ -63,6 +66,7 @@ TEST_F(OnboardingSlidesTest, TheIntroGridHasThreeColumnsAndTheCodeCardTakesTheFi
     EXPECT_EQ(card->mapTo(slide, QPoint(0, 0)).x(), 0);
     EXPECT_GE(card->height(), 190);
     EXPECT_EQ(text("onboarding-intro-heading"), QStringLiteral("One assistant for code work from idea to shipped."));
+    settle(v);
     saveScreenshot(&v, QStringLiteral("onboarding-intro-en"));
 }
 
@@ -76,6 +80,7 @@ TEST_F(OnboardingSlidesTest, TheIntroductionIsTypedOutAgainEachTimeTheSecondStep
     EXPECT_EQ(typewriter()->text(), full);
     EXPECT_LT(typewriter()->visibleCount(), typewriter()->characterCount());
     ASSERT_TRUE(QTest::qWaitFor([&] { return typewriter()->visibleText() == full; }, 20000));
+    settle(v);
     saveScreenshot(&v, QStringLiteral("onboarding-quelt-en"));
 
     click(back(v));
@@ -173,6 +178,7 @@ TEST_F(OnboardingSlidesTest, OnlyTheZaiBlockIsRequiredWithStepsAndEveryBlockLink
     typeKey(v, QStringLiteral("z-ai"), QStringLiteral("zai-key"));
     QTest::keyClick(keyField(v, QStringLiteral("z-ai")), Qt::Key_Return);
     EXPECT_TRUE(recording.sent.empty());
+    settle(v);
     saveScreenshot(&v, QStringLiteral("onboarding-providers-en"));
 }
 
@@ -184,6 +190,7 @@ TEST_F(OnboardingSlidesTest, SwitchingTheLanguageRelabelsEveryStepAtOnce)
     EXPECT_EQ(text("onboarding-tagline"), QStringLiteral("Один ассистент для работы с кодом."));
     EXPECT_EQ(skip(v)->text(), QStringLiteral("Пропустить"));
     EXPECT_EQ(primary(v)->text(), QStringLiteral("Дальше"));
+    settle(v);
     saveScreenshot(&v, QStringLiteral("onboarding-intro-ru"));
 
     click(primary(v));
@@ -191,6 +198,7 @@ TEST_F(OnboardingSlidesTest, SwitchingTheLanguageRelabelsEveryStepAtOnce)
     EXPECT_EQ(text("onboarding-quelt-title"), QStringLiteral("Познакомься с Quelt."));
     EXPECT_EQ(chip(0)->title(), QStringLiteral("Сделай лендинг"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return typewriter()->visibleCount() == typewriter()->characterCount(); }, 20000));
+    settle(v);
     saveScreenshot(&v, QStringLiteral("onboarding-quelt-ru"));
     // The introduction is typed again in the new language.
     context.setLanguage(AppLanguage::en);
@@ -208,6 +216,7 @@ TEST_F(OnboardingSlidesTest, SwitchingTheLanguageRelabelsEveryStepAtOnce)
     EXPECT_EQ(text("onboarding-steps-z-ai"),
               QStringLiteral("1. Открой z.ai → Войди через Google\n2. API Keys → Создай новый ключ\n"
                              "3. Скопируй ключ и вставь ниже"));
+    settle(v);
     saveScreenshot(&v, QStringLiteral("onboarding-providers-ru"));
     context.setLanguage(AppLanguage::en);
     EXPECT_EQ(text("onboarding-providers-heading"), QStringLiteral("Plug in your providers."));
@@ -223,12 +232,19 @@ TEST_F(OnboardingSlidesTest, SavingAndErrorInRussian)
     typeKey(v, QStringLiteral("z-ai"), QStringLiteral("zai-key"));
     click(primary(v));
     EXPECT_EQ(primary(v)->text(), QStringLiteral("Сохраняю\u2026"));
+    settle(v);
     saveScreenshot(&v, QStringLiteral("onboarding-providers-saving-ru"));
     recording.store.send(actions::OnboardingProviderKeysFailed{QStringLiteral("Связка ключей отказала: -25308")});
-    // Scrolled to the end, where the message is.
+    // The message under the blocks is scrolled into view.
     auto* slide = qobject_cast<QScrollArea*>(v.slide());
     ASSERT_NE(slide, nullptr);
-    slide->ensureWidgetVisible(errorLabel(v));
     EXPECT_TRUE(errorLabel(v)->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QRect shown(errorLabel(v)->mapTo(slide->viewport(), QPoint(0, 0)), errorLabel(v)->size());
+            return slide->viewport()->rect().contains(shown);
+        },
+        10000));
+    settle(v);
     saveScreenshot(&v, QStringLiteral("onboarding-providers-error-ru"));
 }

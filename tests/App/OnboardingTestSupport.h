@@ -57,6 +57,12 @@ inline void goToProviders(OnboardingView& view)
     }
 }
 
+// Waits for the step change to finish drawing, before a screenshot.
+inline void settle(const OnboardingView& view)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isAnimating(); }, 10000));
+}
+
 inline QLineEdit* keyField(const QWidget& view, const QString& provider)
 {
     return view.findChild<QLineEdit*>(QStringLiteral("onboarding-key-") + provider);

@@ -11,6 +11,7 @@
 #include "Onboarding/OnboardingStyle.h"
 #include "Security/KeychainClientError.h"
 #include "Shell/RootView.h"
+#include "Theme/ThemeStyle.h"
 #include "Theme/UiContext.h"
 
 #include <QJsonArray>
@@ -37,6 +38,8 @@ protected:
     OnboardingView& make()
     {
         view = std::make_unique<OnboardingView>(recording.store, context, environment());
+        // The standard widgets in the theme, as the app has them.
+        view->setPalette(ThemeStyle::palette(context.theme()));
         view->resize(1200, 760);
         view->show();
         return *view;
@@ -170,6 +173,7 @@ TEST_F(OnboardingFlowTest, WhileSavingStartReadsSavingAndTheFieldsWaitThenASaveW
     }
     EXPECT_TRUE(back(v)->isEnabled());
     EXPECT_TRUE(skip(v)->isEnabled());
+    settle(v);
     saveScreenshot(&v, QStringLiteral("onboarding-providers-saving-en"));
     EXPECT_EQ(namesOf(recording.sent), QStringList{"saveOnboardingProviderKeys"});
 
@@ -229,6 +233,7 @@ class OnboardingRealStoreTest : public ::testing::Test {
 protected:
     RootView& makeRoot(Reducer reducer)
     {
+        harness.reducer().appPreferencesStore.saveLanguage(AppLanguage::en);
         store = std::make_unique<AppStore>(State{}, std::move(reducer));
         RootViewScreens screens = RootViewScreens::placeholders();
         screens.onboarding = [this](AppStore& s, UiContext& c, QWidget* parent) -> QWidget* {
@@ -243,6 +248,7 @@ protected:
             .clock = clock.clock(),
         };
         root = std::make_unique<RootView>(*store, context, screens, environment);
+        root->setPalette(ThemeStyle::palette(context.theme()));
         root->resize(1200, 760);
         root->show();
         return *root;
@@ -303,6 +309,7 @@ TEST_F(OnboardingRealStoreTest, AFailingKeychainShowsTheErrorKeepsTheKeysAndDoes
     ASSERT_TRUE(QTest::qWaitFor([&] { return errorLabel(v)->isVisible(); }, 10000));
     EXPECT_EQ(errorLabel(v)->text(), message);
     EXPECT_EQ(errorLabel(v)->palette().color(QPalette::WindowText), OnboardingStyle::systemRed());
+    settle(v);
     saveScreenshot(r.window(), QStringLiteral("onboarding-providers-error-en"));
     EXPECT_EQ(r.screen(), RootView::Screen::onboarding);
     EXPECT_EQ(v.step(), OnboardingView::Step::providers);
@@ -332,6 +339,8 @@ protected:
         state.hasCompletedOnboarding = false;
         store = std::make_unique<AppStore>(state, h.reducer());
         view = std::make_unique<OnboardingView>(*store, context, OnboardingView::Environment{.openURL = [](const QUrl&) {}});
+        // The standard widgets in the theme, as the app has them.
+        view->setPalette(ThemeStyle::palette(context.theme()));
         view->resize(1200, 760);
         view->show();
         return *view;
