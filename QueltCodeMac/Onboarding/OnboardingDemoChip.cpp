@@ -20,6 +20,7 @@ OnboardingDemoChip::OnboardingDemoChip(QWidget* parent) : QAbstractButton(parent
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    setMinimumHeight(chipMinimumHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(inset, inset, inset, inset);
     layout->setSpacing(8);

@@ -248,3 +248,17 @@ TEST_F(OnboardingSlidesTest, SavingAndErrorInRussian)
     settle(v);
     saveScreenshot(&v, QStringLiteral("onboarding-providers-error-ru"));
 }
+
+TEST_F(OnboardingSlidesTest, AtTheSmallestWindowThePageScrollsRatherThanSquashing)
+{
+    OnboardingView& v = make();
+    v.resize(960, 640);
+    click(primary(v));
+    settle(v);
+    // Every chip keeps its full height and both stay side by side.
+    ASSERT_NE(chip(1), nullptr);
+    EXPECT_GE(chip(0)->height(), 128);
+    EXPECT_EQ(chip(0)->y(), chip(1)->y());
+    EXPECT_GE(v.slide()->height(), 440);
+    saveScreenshot(&v, QStringLiteral("onboarding-quelt-small-en"));
+}
