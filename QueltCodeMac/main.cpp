@@ -1,5 +1,6 @@
-#include "Onboarding/OnboardingView.h"
+#include "Chat/PastedDataStore.h"
 #include "Shell/AppDelegate.h"
+#include "Shell/AppScreens.h"
 #include "Shell/AppStore.h"
 #include "Shell/MainWindow.h"
 #include "Shell/RootView.h"
@@ -17,16 +18,6 @@
 #include <QTimer>
 
 namespace {
-
-// The screens of the window. A screen left out here shows a named placeholder.
-RootViewScreens screens()
-{
-    RootViewScreens screens = RootViewScreens::placeholders();
-    screens.onboarding = [](AppStore& store, UiContext& context, QWidget* parent) -> QWidget* {
-        return new OnboardingView(store, context, OnboardingView::Environment::live(), parent);
-    };
-    return screens;
-}
 
 // Links opened from outside bring the window forward and go to the root view, which sends each as
 // `handleIncomingURL`. A link may carry a sign-in token: never log it.
@@ -73,7 +64,8 @@ int main(int argc, char** argv)
     delegate.setCancelStoreEffects([&store] { store.cancelAll(); });
 
     MainWindow window(ui, updater);
-    auto* root = new RootView(store, ui, screens(), RootViewEnvironment::live());
+    auto* root = new RootView(store, ui, appScreens(ComposerChoosers::live(), PastedDataStore::live()),
+                               RootViewEnvironment::live());
     window.setRootView(root);
     const TerminationSignalWatcher terminationSignals({SIGTERM, SIGINT});
 

@@ -4,8 +4,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git ca-certificates
-  qt6-base-dev qt6-websockets-dev libqt6sql6-sqlite libqt6opengl6-dev qt6-svg-dev libqt6svg6
+  build-essential cmake ninja-build pkg-config git ca-certificates lld
+  qt6-base-dev qt6-websockets-dev libqt6sql6-sqlite libqt6opengl6-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins
   qcoro-qt6-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11 libsecret-tools
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -46,12 +46,13 @@ ChatView::ChatView(AppStore& store, UiContext& context, ChatViewDependencies dep
 
     store.observe(this, [](const AppFeature::State& s) { return s.activeChatSubTab; },
                   [this](AppFeature::ChatSubTab tab) { showSubTab(tab); });
+    // Before the first display, which must not scroll.
+    m_watch = TranscriptScrollWatch::of(store.state().messages);
     store.observe(
         this, [](const AppFeature::State& s) { return std::tuple{s.messages, s.isStreaming, s.workspacePath}; },
         [this](const std::tuple<SharedList<OCMessage>, bool, QString>& value) {
             showTranscript(std::get<0>(value), std::get<1>(value), std::get<2>(value));
         });
-    m_watch = TranscriptScrollWatch::of(store.state().messages);
     store.observe(
         this, [](const AppFeature::State& s) { return std::pair{s.pendingQuestions, s.pendingPermissions}; },
         [this](const std::pair<QList<OCQuestionRequest>, QList<OCPermissionRequest>>& value) {

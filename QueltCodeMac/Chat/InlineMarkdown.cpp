@@ -97,10 +97,31 @@ private:
         return end - at;
     }
 
+    // Three or more backticks opening a line (after at most three spaces) with no backtick after
+    // them on that line: a code fence, which is block syntax and stays literal.
+    bool isFence(qsizetype at, qsizetype length) const
+    {
+        if (length < 3)
+            return false;
+        qsizetype lineStart = at;
+        while (lineStart > 0 && m_text.at(lineStart - 1) == u' ')
+            --lineStart;
+        if (at - lineStart > 3 || (lineStart > 0 && m_text.at(lineStart - 1) != u'\n'))
+            return false;
+        qsizetype lineEnd = m_text.indexOf(u'\n', at + length);
+        if (lineEnd < 0)
+            lineEnd = m_text.size();
+        return m_text.indexOf(u'`', at + length) < 0 || m_text.indexOf(u'`', at + length) >= lineEnd;
+    }
+
     qsizetype codeSpan(qsizetype at)
     {
         const qsizetype length = runLength(at, u'`');
         const qsizetype contentStart = at + length;
+        if (isFence(at, length)) {
+            m_pending += m_text.mid(at, length);
+            return contentStart;
+        }
         if (!m_noCloser.contains(length)) {
             qsizetype search = contentStart;
             while (search < m_text.size()) {

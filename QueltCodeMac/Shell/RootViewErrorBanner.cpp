@@ -31,6 +31,8 @@ RootViewErrorBanner::RootViewErrorBanner(UiContext& context, QWidget* parent) : 
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("error-banner-text"));
     m_text->setTextFormat(Qt::PlainText);
+    // Up to two lines: the text is cut to two lines and wraps within them.
+    m_text->setWordWrap(true);
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("error-banner-close"));

@@ -18,7 +18,8 @@ bool isOptimisticPrompt(const OCMessage& message)
 
 std::optional<qsizetype> indexOfMessage(const State::Transcript& messages, const QString& messageID)
 {
-    return messages.indexWhere([&](const OCMessage& m) { return m.info.id == messageID; });
+    // Ids are unique, and the message an event is about is nearly always one of the last.
+    return messages.lastIndexWhere([&](const OCMessage& m) { return m.info.id == messageID; });
 }
 
 // The engine confirmed a prompt: the first optimistic prompt becomes the confirmed message (its

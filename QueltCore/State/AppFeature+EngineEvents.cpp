@@ -213,6 +213,8 @@ Fx handle(const Reducer& reducer, State& state, const actions::SseEvent& action)
     Fx relay = relayForwardEffect(action.event, state);
     if (relay.isNone())
         return effect;
+    if (effect.isNone())
+        return relay;
     return Fx::merge(std::move(effect), std::move(relay));
 }
 

@@ -1,4 +1,5 @@
 #include "AppFeature+Password.h"
+#include "AppFeature+Startup.h"
 
 #include "AppFeature+Relay.h"
 #include "AppFeature+SignIn+Effects.h"
@@ -198,7 +199,9 @@ Fx handle(const Reducer& reducer, State& state, const actions::SignOut&)
     stopAwaitingMagicLink(reducer);
     Fx relay = stopRelay(state);
 
-    return Fx::merge(Fx::cancel(SidecarCancelID::eventStream), Fx::cancel(SidecarCancelID::reconnect), std::move(relay),
+    // An engine start still under way would bring the engine back after the stop below.
+    return Fx::merge(Fx::cancel(EngineStartCancelID::start), Fx::cancel(SidecarCancelID::eventStream),
+                     Fx::cancel(SidecarCancelID::reconnect), std::move(relay),
                      Fx::run(
                          [sidecar = reducer.sidecarClient, cloud = reducer.cloudServiceClient](Send<Action> send,
                                                                                                EffectContext) {

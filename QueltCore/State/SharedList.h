@@ -116,6 +116,16 @@ public:
         return std::nullopt;
     }
 
+    // From the end: what streams is nearly always the last item.
+    template <class Predicate>
+    std::optional<qsizetype> lastIndexWhere(Predicate&& matches) const
+    {
+        for (qsizetype i = m_items.size() - 1; i >= 0; --i)
+            if (matches(*m_items.at(i)))
+                return i;
+        return std::nullopt;
+    }
+
     std::vector<T> toVector() const { return std::vector<T>(begin(), end()); }
 
     friend bool operator==(const SharedList& a, const SharedList& b)

@@ -124,6 +124,8 @@ TEST(PastedDataStore, FilesOlderThanADayAreRemovedWhenItOpens)
         QFile file(folder + QLatin1Char('/') + name);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("x");
+        // Written out first, or the write at close would stamp the file anew.
+        file.flush();
         EXPECT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
     };
     place(QStringLiteral("pasted-old.png"), now.addSecs(-25 * 3600));

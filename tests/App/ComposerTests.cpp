@@ -130,18 +130,21 @@ TEST_F(ComposerTest, ReturnSendsEvenWhenSendCannot)
     struct Case {
         const char* name;
         std::function<void(AppFeature::State&)> state;
+        bool canSend; // streaming does not enter it: the Stop button stands in for Send then
     } cases[] = {
-        {"blank draft", [](AppFeature::State& s) { s.chatDraft = QStringLiteral("  \n "); }},
+        {"blank draft", [](AppFeature::State& s) { s.chatDraft = QStringLiteral("  \n "); }, false},
         {"engine not ready",
          [](AppFeature::State& s) {
              s.chatDraft = QStringLiteral("hello");
              s.sidecarReady = false;
-         }},
+         },
+         false},
         {"streaming",
          [](AppFeature::State& s) {
              s.chatDraft = QStringLiteral("hello");
              s.isStreaming = true;
-         }},
+         },
+         true},
     };
     make();
     for (const Case& c : cases) {
@@ -151,7 +154,7 @@ TEST_F(ComposerTest, ReturnSendsEvenWhenSendCannot)
         EXPECT_EQ(sends(), before + 1) << c.name;
         QTest::keyClick(input(), Qt::Key_Return, Qt::ControlModifier);
         EXPECT_EQ(sends(), before + 1) << c.name << ": Ctrl+Return is the send button's, which cannot send";
-        EXPECT_FALSE(composer->canSend()) << c.name;
+        EXPECT_EQ(composer->canSend(), c.canSend) << c.name;
         recording.setState([](AppFeature::State& s) {
             s.isStreaming = false;
             s.sidecarReady = true;
@@ -465,6 +468,7 @@ TEST_F(ComposerTest, TheFieldGrowsFromThreeToFourteenLines)
     recording.setState([](AppFeature::State& s) { s.chatDraft = QStringLiteral("line\n").repeated(40); });
     EXPECT_EQ(input()->height(), many) << "beyond fourteen lines it scrolls";
     const int line = input()->fontMetrics().lineSpacing();
-    EXPECT_NEAR(many - empty, 11 * line, 2);
+    // Three lines are shorter than the field's least height, so measure the growth from six.
+    EXPECT_NEAR(many - six, 8 * line, 2);
     saveScreenshot(composer.get(), QStringLiteral("composer-tall"));
 }

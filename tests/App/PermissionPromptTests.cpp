@@ -113,7 +113,8 @@ TEST(PermissionPrompt, KeysTypedIntoTheComposerOrHeldDownAnswerNothing)
     QTest::keyClick(host.composer, Qt::Key_Return, Qt::ControlModifier);
     QTest::keyClick(host.composer, Qt::Key_Escape, Qt::ControlModifier);
     EXPECT_TRUE(recording.sentOf<ApprovePermission>().empty());
-    EXPECT_EQ(recording.sentOf<AppFeature::actions::SendChatDraft>().size(), 1u);
+    // Return and Ctrl+Return both stay with the composer (a line field submits on either).
+    EXPECT_EQ(recording.sentOf<AppFeature::actions::SendChatDraft>().size(), 2u);
 
     host.window.setFocus();
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);

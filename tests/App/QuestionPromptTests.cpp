@@ -56,6 +56,7 @@ TEST(QuestionPrompt, DigitThenOtherTextThenReturnAnswersBothQuestions)
     saveScreenshot(&host.window, QStringLiteral("question-prompt-first"));
     QTest::keyClick(&host.window, Qt::Key_2);
     EXPECT_EQ(host.prompt->index(), 1);
+    QCoreApplication::processEvents(); // the second question's rows show
     QTest::keyClick(&host.window, Qt::Key_2); // "Other" on the second question
     auto* other = host.prompt->findChild<QLineEdit*>(QStringLiteral("question-other-field"));
     ASSERT_NE(other, nullptr);

@@ -234,7 +234,8 @@ TEST_F(RealEngineTurnTest, AbortEndsABusyTurn)
 {
     TestModelServer model;
     QStringList slow;
-    for (int i = 0; i < 40; ++i)
+    // A minute of words: the turn must still be under way when a loaded machine gets to the abort.
+    for (int i = 0; i < 400; ++i)
         slow << QStringLiteral("word%1 ").arg(i);
     model.enqueue(TestModelServer::Reply::text(slow, 150));
     EngineWithSession t(model);

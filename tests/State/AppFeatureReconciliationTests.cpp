@@ -80,6 +80,8 @@ TEST_F(Reconciliation, ASnapshotReadsMessagesQuestionsAndTheSessionsStatusInItsF
     engine.answerJson("GET", "/question", 200,
                       R"([{"id":"que_1","sessionID":"ses_other","questions":[]}])");
     engine.answerJson("GET", "/session/status", 200, R"({"ses_open":{"type":"retry","message":"Overloaded"}})");
+    // The second read's answer (queued answers are served in order, the last one repeats).
+    engine.answerJson("GET", "/session/status", 200, R"({"ses_other":{"type":"busy"}})");
 
     const SessionSnapshot snapshot = awaitTask(sessionSnapshot(engine.descriptor(), chat, folder, {}), effectTimeoutMs);
     EXPECT_EQ(snapshot.messages, std::vector<OCMessage>{reply});
@@ -92,7 +94,6 @@ TEST_F(Reconciliation, ASnapshotReadsMessagesQuestionsAndTheSessionsStatusInItsF
         EXPECT_EQ(QUrl::fromPercentEncoding(request.header(SidecarAPI::directoryHeader)), folder);
 
     // A session the engine lists no status for has none.
-    engine.answerJson("GET", "/session/status", 200, R"({"ses_other":{"type":"busy"}})");
     EXPECT_FALSE(awaitTask(sessionSnapshot(engine.descriptor(), chat, folder, {}), effectTimeoutMs).status);
 }
 

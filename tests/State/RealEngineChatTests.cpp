@@ -9,7 +9,13 @@
 #include "AsyncTestHelpers.h"
 #include "EngineTurnSupport.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace AppFeature;
 
@@ -77,4 +83,208 @@ TEST(RealEngineChat, APromptIsAnsweredListedCachedAndDeleted)
     const auto remaining = awaitTask(SidecarAPI::listSessions(engine.descriptor(), folder, 20));
     EXPECT_TRUE(std::none_of(remaining.begin(), remaining.end(), [&](const OCSession& s) { return s.id == sessionID; }));
     store.skipInFlightEffects();
+}
+
+namespace {
+
+// Running (a zombie no longer counts).
+bool isRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && text.size() > close + 2 && text.at(close + 2) != 'Z';
+}
+
+QByteArray bashCall(const QString& command)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("command"), command},
+                                     {QStringLiteral("description"), QStringLiteral("Scripted command")}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// The store over a real engine whose model is the scripted `model`, linked to it as at startup
+// (sessions listed, event stream open), with a chat draft ready to send.
+class RealEngineChatTools : public ::testing::Test {
+protected:
+    AppFeatureHarness harness;
+    TestModelServer model;
+    std::optional<RealEngine> engine;
+    std::optional<AppTestStore> store;
+    QString folder;
+
+    // `config` goes over the engine's configuration (its permission rules, say).
+    void open(const QJsonObject& config)
+    {
+        harness.reducer().providerKeySync.store.save(QStringLiteral("z-ai"), QStringLiteral("test-zai-key"));
+        engine.emplace(model.configContent(config));
+        ASSERT_TRUE(engine->started()) << engine->failure().toStdString();
+        folder = engine->projectDir();
+
+        State initial;
+        initial.language = AppLanguage::en;
+        initial.hasCompletedOnboarding = true;
+        initial.workspacePath = folder;
+        store.emplace(initial, harness.reducer(), Clock::live());
+        store->setExhaustive(false);
+        actions::SidecarStarted started;
+        started.descriptor = engine->descriptor();
+        store->send(started);
+        // Prompts reach the store only as events: the stream must be open before the turn starts.
+        ASSERT_TRUE(until([&] { return store->state().sseConnected; }));
+    }
+
+    void TearDown() override
+    {
+        if (store)
+            store->skipInFlightEffects();
+    }
+
+    // Generous: a turn takes seconds alone and far longer on a machine loaded with sanitized suites.
+    bool until(const std::function<bool()>& condition, int timeoutMs = 120000)
+    {
+        return store->runUntil([&] {
+            store->skipReceivedActions();
+            return condition();
+        }, timeoutMs);
+    }
+
+    void sendPrompt(const QString& text)
+    {
+        store->send(actions::UpdateChatDraft{text});
+        store->send(actions::SendChatDraft{});
+    }
+
+    // The open chat's turn is over and its last message is the assistant's completed `text`.
+    bool turnEndedWith(const QString& text) const
+    {
+        const State& s = store->state();
+        if (s.isStreaming || !s.selection || s.messages.isEmpty())
+            return false;
+        const OCMessage& last = s.messages.last();
+        return last.role() == QStringLiteral("assistant") && last.isCompleted() && last.textContent() == text;
+    }
+
+    // The status of the open chat's tool part for `tool`, empty while there is none.
+    QString toolStatus(const QString& tool) const
+    {
+        for (const OCMessage& message : store->state().messages)
+            for (const OCMessagePart& part : message.parts)
+                if (part.isToolCall() && part.tool == tool && part.toolState)
+                    return part.toolState->status;
+        return {};
+    }
+
+    QString dump() const { return store->state().dump(); }
+};
+
+} // namespace
+
+TEST_F(RealEngineChatTools, ABashCommandRunsOnceItsPermissionIsGranted)
+{
+    model.enqueue(TestModelServer::Reply().toolCall(QStringLiteral("bash"), bashCall(QStringLiteral("echo granted > granted.txt"))));
+    model.enqueue(TestModelServer::Reply::text({QStringLiteral("The file is there.")}));
+    ASSERT_NO_FATAL_FAILURE(open(QJsonObject{{QStringLiteral("permission"), QJsonObject{{QStringLiteral("bash"), QStringLiteral("ask")}}}}));
+
+    sendPrompt(QStringLiteral("Create granted.txt"));
+    ASSERT_TRUE(until([&] { return !store->state().pendingPermissions.isEmpty(); })) << dump().toStdString();
+    const OCPermissionRequest request = store->state().pendingPermissions.first();
+    EXPECT_EQ(request.permission, QStringLiteral("bash"));
+    EXPECT_EQ(request.sessionID, store->state().selection->sessionID);
+    EXPECT_TRUE(store->state().askedPermissionIDs.contains(request.id));
+    // Nothing runs while the engine waits for the answer.
+    const QString created = folder + QStringLiteral("/granted.txt");
+    EXPECT_FALSE(QFile::exists(created));
+
+    store->send(actions::ApprovePermission{request.id, OCPermissionReply::once});
+    EXPECT_TRUE(store->state().pendingPermissions.isEmpty());
+    ASSERT_TRUE(until([&] { return turnEndedWith(QStringLiteral("The file is there.")); })) << dump().toStdString();
+    EXPECT_EQ(toolStatus(QStringLiteral("bash")), QStringLiteral("completed"));
+    QFile file(created);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("granted\n"));
+    EXPECT_TRUE(store->state().pendingPermissions.isEmpty());
+    EXPECT_FALSE(store->state().askedPermissionIDs.contains(request.id));
+    EXPECT_FALSE(store->state().lastError.has_value());
+}
+
+TEST_F(RealEngineChatTools, AnAnsweredQuestionLetsTheTurnFinish)
+{
+    const QJsonObject question{
+        {QStringLiteral("question"), QStringLiteral("Which colour?")},
+        {QStringLiteral("header"), QStringLiteral("Colour")},
+        {QStringLiteral("options"),
+         QJsonArray{QJsonObject{{QStringLiteral("label"), QStringLiteral("Red")}, {QStringLiteral("description"), QStringLiteral("Warm")}},
+                    QJsonObject{{QStringLiteral("label"), QStringLiteral("Blue")}, {QStringLiteral("description"), QStringLiteral("Cool")}}}},
+    };
+    model.enqueue(TestModelServer::Reply().toolCall(
+        QStringLiteral("question"),
+        QJsonDocument(QJsonObject{{QStringLiteral("questions"), QJsonArray{question}}}).toJson(QJsonDocument::Compact)));
+    model.enqueue(TestModelServer::Reply::text({QStringLiteral("Blue it is.")}));
+    ASSERT_NO_FATAL_FAILURE(open({}));
+
+    sendPrompt(QStringLiteral("Ask me for a colour"));
+    ASSERT_TRUE(until([&] { return !store->state().pendingQuestions.isEmpty(); })) << dump().toStdString();
+    const OCQuestionRequest asked = store->state().pendingQuestions.first();
+    EXPECT_EQ(asked.sessionID, store->state().selection->sessionID);
+    ASSERT_EQ(asked.questions.size(), 1u);
+    EXPECT_EQ(asked.questions[0].question, QStringLiteral("Which colour?"));
+    ASSERT_EQ(asked.questions[0].options.size(), 2u);
+    EXPECT_EQ(asked.questions[0].options[1].label, QStringLiteral("Blue"));
+
+    const actions::QuestionAnswers answers{std::vector<QString>{QStringLiteral("Blue")}};
+    store->send(actions::AnswerQuestion{asked.id, answers});
+    EXPECT_TRUE(store->state().pendingQuestions.isEmpty());
+    ASSERT_TRUE(until([&] { return turnEndedWith(QStringLiteral("Blue it is.")); })) << dump().toStdString();
+    EXPECT_EQ(toolStatus(QStringLiteral("question")), QStringLiteral("completed"));
+    EXPECT_TRUE(store->state().pendingQuestions.isEmpty());
+    EXPECT_FALSE(store->state().lastError.has_value());
+    // The model was handed the answer with the question's result.
+    ASSERT_EQ(model.turnRequests().size(), 2);
+    EXPECT_TRUE(QJsonDocument(model.turnRequests().last()).toJson().contains("Blue"));
+}
+
+TEST_F(RealEngineChatTools, AbortStopsALongCommandAndEndsTheTurn)
+{
+    // The command's own process records its id (exec keeps it) and then would run for ten minutes.
+    model.enqueue(TestModelServer::Reply().toolCall(
+        QStringLiteral("bash"), bashCall(QStringLiteral("sh -c 'echo $$ > sleeper.pid; exec sleep 600'"))));
+    ASSERT_NO_FATAL_FAILURE(open(QJsonObject{{QStringLiteral("permission"), QJsonObject{{QStringLiteral("bash"), QStringLiteral("allow")}}}}));
+
+    sendPrompt(QStringLiteral("Wait a long time"));
+    QFile pidFile(folder + QStringLiteral("/sleeper.pid"));
+    qint64 pid = 0;
+    const auto sleeping = [&] {
+        if (pid == 0 && pidFile.open(QIODevice::ReadOnly)) {
+            pid = pidFile.readAll().trimmed().toLongLong();
+            pidFile.close();
+        }
+        return pid > 0 && isRunning(pid) && toolStatus(QStringLiteral("bash")) == QStringLiteral("running");
+    };
+    ASSERT_TRUE(until(sleeping)) << "pid " << pid << "\n" << dump().toStdString();
+    EXPECT_TRUE(store->state().isStreaming);
+
+    store->send(actions::AbortCurrentSession{});
+    EXPECT_FALSE(store->state().isStreaming);
+    ASSERT_TRUE(until([&] { return !isRunning(pid); })) << "the command still runs as " << pid;
+    // The engine ends the turn: the assistant message is closed as aborted and the tool call is
+    // over (the engine closes it as "completed" with the abort in its output).
+    const auto ended = [&] {
+        const State& s = store->state();
+        if (s.isStreaming || s.messages.isEmpty())
+            return false;
+        const OCMessage& last = s.messages.last();
+        const QString tool = toolStatus(QStringLiteral("bash"));
+        return last.role() == QStringLiteral("assistant") && last.isCompleted() && last.info.error
+               && last.info.error->name == QStringLiteral("MessageAbortedError") && tool != QStringLiteral("pending")
+               && tool != QStringLiteral("running");
+    };
+    EXPECT_TRUE(until(ended)) << dump().toStdString();
+    const auto statuses = awaitTask(SidecarAPI::listSessionStatuses(engine->descriptor(), folder));
+    const auto status = statuses.find(store->state().selection->sessionID);
+    EXPECT_TRUE(status == statuses.end() || status->second.type != QStringLiteral("busy"));
+    // Only the one scripted request: the aborted turn does not go back to the model.
+    EXPECT_EQ(model.turnRequests().size(), 1);
 }
