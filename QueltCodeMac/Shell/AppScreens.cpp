@@ -4,6 +4,7 @@
 #include "Chat/Composer.h"
 #include "Chat/PastedDataStore.h"
 #include "Chat/WelcomeScreen.h"
+#include "Onboarding/OnboardingView.h"
 
 RootViewScreens appScreens(ComposerChoosers choosers, std::shared_ptr<PastedDataStore> pastedData)
 {
@@ -15,6 +16,9 @@ RootViewScreens appScreens(ComposerChoosers choosers, std::shared_ptr<PastedData
     };
     screens.welcome = [choosers](AppStore& store, UiContext& context, QWidget* parent) -> QWidget* {
         return new WelcomeScreen(store, context, choosers, parent);
+    };
+    screens.onboarding = [](AppStore& store, UiContext& context, QWidget* parent) -> QWidget* {
+        return new OnboardingView(store, context, OnboardingView::Environment::live(), parent);
     };
     return screens;
 }
