@@ -1,6 +1,5 @@
 #pragma once
 
-<<<<<<< HEAD
 #include "Models/AppLanguage.h"
 
 #include <QString>
@@ -13,85 +12,6 @@
 // the name shown, where a key is made and the page a "Get key" link opens. One place for these, so
 // every screen names a provider and its key page the same way. The ids are the keychain accounts
 // (ProviderKeyLocalStore).
-namespace ProviderCatalog {
-
-struct Provider {
-    QString id;
-    QString displayName;
-    QString signupHost;  // the host of the key page, shown at the start of the hint
-    QString hintTarget;  // where on that site the key is: "API key" or "Dashboard"
-    QUrl keyPage;        // what "Get key" opens
-
-    // "z.ai → API key": where to get a key, in one line.
-    QString hint() const { return signupHost + QStringLiteral(" \u2192 ") + hintTarget; }
-
-    bool operator==(const Provider&) const = default;
-};
-
-// The GLM coding-plan provider, whose key chat needs; its name is the one the messages use
-// ("Z.ai", appLanguage::zaiProviderDisplayName).
-inline const Provider& zAi()
-{
-    static const Provider provider{QStringLiteral("z-ai"), appLanguage::zaiProviderDisplayName(),
-                                   QStringLiteral("z.ai"), QStringLiteral("API key"),
-                                   QUrl(QStringLiteral("https://z.ai/manage-apikey/apikey-list"))};
-    return provider;
-}
-
-inline const Provider& gemini()
-{
-    static const Provider provider{QStringLiteral("gemini"), QStringLiteral("Google Gemini"),
-                                   QStringLiteral("aistudio.google.com"), QStringLiteral("API key"),
-                                   QUrl(QStringLiteral("https://aistudio.google.com/apikey"))};
-    return provider;
-}
-
-inline const Provider& exa()
-{
-    static const Provider provider{QStringLiteral("exa"), QStringLiteral("Exa Search"),
-                                   QStringLiteral("dashboard.exa.ai"), QStringLiteral("Dashboard"),
-                                   QUrl(QStringLiteral("https://dashboard.exa.ai/api-keys"))};
-    return provider;
-}
-
-inline const Provider& context7()
-{
-    static const Provider provider{QStringLiteral("context7"), QStringLiteral("Context7 Docs"),
-                                   QStringLiteral("context7.com"), QStringLiteral("Dashboard"),
-                                   QUrl(QStringLiteral("https://context7.com/dashboard"))};
-    return provider;
-}
-
-// Stored by onboarding only; the engine is not given it.
-inline const Provider& openAI()
-{
-    static const Provider provider{QStringLiteral("openai"), QStringLiteral("OpenAI"),
-                                   QStringLiteral("platform.openai.com"), QStringLiteral("API key"),
-                                   QUrl(QStringLiteral("https://platform.openai.com/api-keys"))};
-    return provider;
-}
-
-// The four the engine uses, in ProviderKeyLocalStore::knownProviders order.
-inline const std::vector<Provider>& engineProviders()
-{
-    static const std::vector<Provider> providers{zAi(), gemini(), exa(), context7()};
-    return providers;
-}
-
-// Any of the five by id (exact text).
-inline std::optional<Provider> forID(const QString& id)
-{
-    for (const Provider& provider : engineProviders())
-        if (provider.id == id)
-            return provider;
-    if (openAI().id == id)
-        return openAI();
-    return std::nullopt;
-}
-=======
-// The model and tool providers whose API keys the user enters (onboarding and the settings screen):
-// their keychain account ids, the GLM coding-plan provider's brand, and where each provider hands
-// out keys.
 namespace ProviderCatalog {
 
 // Keychain accounts, in the order the key forms list them. The first four reach the engine;
@@ -112,6 +32,80 @@ inline constexpr const char* geminiKeyURL = "https://aistudio.google.com/apikey"
 inline constexpr const char* exaKeyURL = "https://dashboard.exa.ai/api-keys";
 inline constexpr const char* context7KeyURL = "https://context7.com/dashboard";
 inline constexpr const char* openaiKeyURL = "https://platform.openai.com/api-keys";
->>>>>>> h24-onboarding
+
+
+struct Provider {
+    QString id;
+    QString displayName;
+    QString signupHost;  // the host of the key page, shown at the start of the hint
+    QString hintTarget;  // where on that site the key is: "API key" or "Dashboard"
+    QUrl keyPage;        // what "Get key" opens
+
+    // "z.ai → API key": where to get a key, in one line.
+    QString hint() const { return signupHost + QStringLiteral(" \u2192 ") + hintTarget; }
+
+    bool operator==(const Provider&) const = default;
+};
+
+// The GLM coding-plan provider, whose key chat needs; its name is the one the messages use
+// ("Z.ai", appLanguage::zaiProviderDisplayName).
+inline const Provider& zAi()
+{
+    static const Provider provider{QString::fromLatin1(zaiId), appLanguage::zaiProviderDisplayName(),
+                                   QString::fromLatin1(zaiHost), QStringLiteral("API key"),
+                                   QUrl(QString::fromLatin1(zaiKeyURL))};
+    return provider;
+}
+
+inline const Provider& gemini()
+{
+    static const Provider provider{QStringLiteral("gemini"), QStringLiteral("Google Gemini"),
+                                   QStringLiteral("aistudio.google.com"), QStringLiteral("API key"),
+                                   QUrl(QString::fromLatin1(geminiKeyURL))};
+    return provider;
+}
+
+inline const Provider& exa()
+{
+    static const Provider provider{QStringLiteral("exa"), QStringLiteral("Exa Search"),
+                                   QStringLiteral("dashboard.exa.ai"), QStringLiteral("Dashboard"),
+                                   QUrl(QString::fromLatin1(exaKeyURL))};
+    return provider;
+}
+
+inline const Provider& context7()
+{
+    static const Provider provider{QStringLiteral("context7"), QStringLiteral("Context7 Docs"),
+                                   QStringLiteral("context7.com"), QStringLiteral("Dashboard"),
+                                   QUrl(QString::fromLatin1(context7KeyURL))};
+    return provider;
+}
+
+// Stored by onboarding only; the engine is not given it.
+inline const Provider& openAI()
+{
+    static const Provider provider{QStringLiteral("openai"), QStringLiteral("OpenAI"),
+                                   QStringLiteral("platform.openai.com"), QStringLiteral("API key"),
+                                   QUrl(QString::fromLatin1(openaiKeyURL))};
+    return provider;
+}
+
+// The four the engine uses, in ProviderKeyLocalStore::knownProviders order.
+inline const std::vector<Provider>& engineProviders()
+{
+    static const std::vector<Provider> providers{zAi(), gemini(), exa(), context7()};
+    return providers;
+}
+
+// Any of the five by id (exact text).
+inline std::optional<Provider> forID(const QString& id)
+{
+    for (const Provider& provider : engineProviders())
+        if (provider.id == id)
+            return provider;
+    if (openAI().id == id)
+        return openAI();
+    return std::nullopt;
+}
 
 } // namespace ProviderCatalog
