@@ -17,6 +17,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,27 @@ Frames summarise(std::vector<double> frames)
     return {frames.back(), frames[std::size_t(double(frames.size() - 1) * 0.99)]};
 }
 
+// Times `deltaCount` streamed deltas (each one `step`, then the events it posted and a repaint) and
+// records them beside the first paint and the memory measured before the stream.
+void streamAndRecord(benchmark::State& bench, double before, double firstPaint, double memory,
+                     const std::function<void(int)>& step)
+{
+    std::vector<double> frames;
+    frames.reserve(deltaCount);
+    for (int i = 0; i < deltaCount; ++i) {
+        QElapsedTimer frame;
+        frame.start();
+        step(i);
+        frames.push_back(double(frame.nsecsElapsed()) / 1e6);
+    }
+    const Frames summary = summarise(frames);
+    bench.counters["first_paint_ms"] = firstPaint;
+    bench.counters["worst_frame_ms"] = summary.worst;
+    bench.counters["p99_frame_ms"] = summary.p99;
+    bench.counters["rss_mb"] = memory;
+    bench.counters["rss_added_mb"] = memory - before;
+}
+
 AppFeature::State chatState()
 {
     AppFeature::State state;
@@ -122,23 +144,12 @@ void ChatViewOpenAndStream(benchmark::State& bench)
         QCoreApplication::processEvents();
         const double memory = residentMegabytes();
 
-        std::vector<double> frames;
-        frames.reserve(deltaCount);
-        for (int i = 0; i < deltaCount; ++i) {
-            QElapsedTimer frame;
-            frame.start();
+        streamAndRecord(bench, before, firstPaint, memory, [&](int i) {
             // A merged delta of a few words, as the event stream hands them over.
             store.send(AppFeature::actions::UpdateChatDraft{QStringLiteral(" streamed **words** %1").arg(i)});
             QCoreApplication::processEvents();
             view.repaint();
-            frames.push_back(double(frame.nsecsElapsed()) / 1e6);
-        }
-        const Frames summary = summarise(frames);
-        bench.counters["first_paint_ms"] = firstPaint;
-        bench.counters["worst_frame_ms"] = summary.worst;
-        bench.counters["p99_frame_ms"] = summary.p99;
-        bench.counters["rss_mb"] = memory;
-        bench.counters["rss_added_mb"] = memory - before;
+        });
         bench.counters["row_widgets"] = view.messageList()->rowWidgetCount();
     }
 }
@@ -160,25 +171,14 @@ void PlainTextEditOpenAndStream(benchmark::State& bench)
         QCoreApplication::processEvents();
         const double memory = residentMegabytes();
 
-        std::vector<double> frames;
-        frames.reserve(deltaCount);
         QTextCursor end(edit.document());
-        for (int i = 0; i < deltaCount; ++i) {
-            QElapsedTimer frame;
-            frame.start();
+        streamAndRecord(bench, before, firstPaint, memory, [&](int i) {
             end.movePosition(QTextCursor::End);
             end.insertText(QStringLiteral(" streamed **words** %1").arg(i));
             edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum());
             QCoreApplication::processEvents();
             edit.repaint();
-            frames.push_back(double(frame.nsecsElapsed()) / 1e6);
-        }
-        const Frames summary = summarise(frames);
-        bench.counters["first_paint_ms"] = firstPaint;
-        bench.counters["worst_frame_ms"] = summary.worst;
-        bench.counters["p99_frame_ms"] = summary.p99;
-        bench.counters["rss_mb"] = memory;
-        bench.counters["rss_added_mb"] = memory - before;
+        });
     }
 }
 

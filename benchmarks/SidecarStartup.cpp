@@ -50,7 +50,7 @@ QCoro::Task<> startInto(SidecarSupervisor* supervisor, SidecarLaunchConfiguratio
                         std::shared_ptr<StartOutcome> outcome)
 {
     try {
-        co_await supervisor->start(std::move(configuration));
+        co_await supervisor->start(std::move(configuration), {});
         outcome->ok = true;
     } catch (const SidecarBootstrapError& error) {
         outcome->error = error.description();

@@ -1,9 +1,13 @@
 #include "ChatStyle.h"
 
+#include "Support/LanguageText.h"
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 
 namespace {
+
+using LanguageText::pick;
 
 QFont scaled(double factor, QFont::Weight weight = QFont::Normal)
 {
@@ -12,11 +16,6 @@ QFont scaled(double factor, QFont::Weight weight = QFont::Normal)
     font.setPointSizeF(base * factor);
     font.setWeight(weight);
     return font;
-}
-
-QString pick(AppLanguage language, const char* en, const char* ru)
-{
-    return QString::fromUtf8(language == AppLanguage::ru ? ru : en);
 }
 
 } // namespace

@@ -298,6 +298,19 @@ void Composer::attachFiles(const QList<QUrl>& urls)
         m_store.send(AppFeature::actions::AttachFile{.url = url});
 }
 
+void Composer::attachOnMainThread(QPointer<Composer> self, const std::optional<QUrl>& url)
+{
+    if (!url)
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, url = *url] {
+            if (self)
+                self->m_store.send(AppFeature::actions::AttachFile{.url = url});
+        },
+        Qt::QueuedConnection);
+}
+
 void Composer::attachData(const QByteArray& bytes, const QString& extension, bool reencodeAsPng, const QString& prefix)
 {
     if (!m_pastedData)
@@ -316,16 +329,7 @@ void Composer::attachData(const QByteArray& bytes, const QString& extension, boo
             if (!image.save(&buffer, "PNG"))
                 return;
         }
-        const std::optional<QUrl> url = files->write(data, extension, prefix);
-        if (!url)
-            return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, url = *url] {
-                if (self)
-                    self->m_store.send(AppFeature::actions::AttachFile{.url = url});
-            },
-            Qt::QueuedConnection);
+        attachOnMainThread(self, files->write(data, extension, prefix));
     });
 }
 
@@ -341,16 +345,7 @@ void Composer::attachImage(const QImage& image, const QString& prefix)
         buffer.open(QIODevice::WriteOnly);
         if (!image.save(&buffer, "PNG"))
             return;
-        const std::optional<QUrl> url = files->write(data, QStringLiteral("png"), prefix);
-        if (!url)
-            return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, url = *url] {
-                if (self)
-                    self->m_store.send(AppFeature::actions::AttachFile{.url = url});
-            },
-            Qt::QueuedConnection);
+        attachOnMainThread(self, files->write(data, QStringLiteral("png"), prefix));
     });
 }
 

@@ -4,9 +4,12 @@
 #include "Shell/AppStore.h"
 
 #include <QHash>
+#include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class AttachmentChip;
 class ComposerBox;
@@ -75,6 +78,9 @@ private:
     // Writes the bytes on a worker thread (re-encoding other images as PNG) and attaches the file.
     void attachData(const QByteArray& bytes, const QString& extension, bool reencodeAsPng, const QString& prefix);
     void attachImage(const QImage& image, const QString& prefix);
+    // From a worker thread: attaches the written file, if there is one, on the main thread while
+    // the composer still stands.
+    static void attachOnMainThread(QPointer<Composer> self, const std::optional<QUrl>& url);
     void setDropTargeted(bool targeted);
     void retranslate();
     void restyle();

@@ -1,17 +1,12 @@
 #include "ComposerTexts.h"
 
+#include "Support/LanguageText.h"
+
 #include "Models/PathText.h"
 
 namespace ComposerTexts {
 
-namespace {
-
-QString pick(AppLanguage language, const char* english, const char* russian)
-{
-    return language == AppLanguage::ru ? QString::fromUtf8(russian) : QString::fromUtf8(english);
-}
-
-} // namespace
+using LanguageText::pick;
 
 QString placeholder(AppLanguage l) { return pick(l, "What would you like to build?", "Что хотите создать?"); }
 QString attachFiles(AppLanguage l) { return pick(l, "Select files to attach", "Выберите файлы для вложения"); }

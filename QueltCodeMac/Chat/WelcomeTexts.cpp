@@ -1,15 +1,10 @@
 #include "WelcomeTexts.h"
 
+#include "Support/LanguageText.h"
+
 namespace WelcomeTexts {
 
-namespace {
-
-QString pick(AppLanguage language, const char* english, const char* russian)
-{
-    return language == AppLanguage::ru ? QString::fromUtf8(russian) : QString::fromUtf8(english);
-}
-
-} // namespace
+using LanguageText::pick;
 
 QString title(AppLanguage l) { return pick(l, "What would you like to build?", "Что хочешь построить?"); }
 QString engineStarting(AppLanguage l) { return pick(l, "Starting AI engine...", "Запускаю AI движок..."); }

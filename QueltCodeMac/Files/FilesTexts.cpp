@@ -1,15 +1,10 @@
 #include "FilesTexts.h"
 
+#include "Support/LanguageText.h"
+
 namespace FilesTexts {
 
-namespace {
-
-QString pick(AppLanguage language, const char* english, const char* russian)
-{
-    return language == AppLanguage::ru ? QString::fromUtf8(russian) : QString::fromUtf8(english);
-}
-
-} // namespace
+using LanguageText::pick;
 
 QString root(AppLanguage l) { return pick(l, "Root", "Корень"); }
 QString notReady(AppLanguage l) { return pick(l, "Sidecar not ready", "Сидекар не запущен"); }

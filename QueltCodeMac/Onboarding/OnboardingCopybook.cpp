@@ -1,15 +1,14 @@
 #include "OnboardingCopybook.h"
 
+#include "Support/LanguageText.h"
+
 #include "Models/ProviderCatalog.h"
 
 namespace OnboardingCopybook {
 
-namespace {
+using LanguageText::pick;
 
-QString pick(AppLanguage language, const char* english, const char* russian)
-{
-    return language == AppLanguage::ru ? QString::fromUtf8(russian) : QString::fromUtf8(english);
-}
+namespace {
 
 QString zaiName() { return QString::fromUtf8(ProviderCatalog::zaiName); }
 

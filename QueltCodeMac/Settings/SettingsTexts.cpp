@@ -1,11 +1,10 @@
 #include "SettingsTexts.h"
 
+#include "Support/LanguageText.h"
+
 namespace SettingsTexts {
 
-QString pick(AppLanguage language, const char* english, const char* russian)
-{
-    return QString::fromUtf8(language == AppLanguage::ru ? russian : english);
-}
+using LanguageText::pick;
 
 QString title(AppLanguage l) { return pick(l, "Settings", "Настройки"); }
 QString done(AppLanguage l) { return pick(l, "Done", "Готово"); }
@@ -76,7 +75,12 @@ QString developerNote(AppLanguage l)
 QString keysGroup(AppLanguage l) { return pick(l, "API keys", "API ключи"); }
 QString keysIntroduction(AppLanguage l, const QString& requiredProviderName)
 {
+#ifdef Q_OS_MACOS
     return pick(l, "Keys are stored locally in the macOS keychain. ", "Ключи хранятся локально в macOS Keychain. ")
+#else
+    return pick(l, "Keys are stored locally in the system keychain. ",
+                "Ключи хранятся локально в системной связке ключей. ")
+#endif
         + requiredProviderName
         + pick(l, " is required for chat; the other providers are optional.",
                " нужен для чата, остальные провайдеры опциональны.");

@@ -8,8 +8,6 @@
 // and the data-and-privacy section.
 namespace SettingsTexts {
 
-QString pick(AppLanguage language, const char* english, const char* russian);
-
 // ---- the sheet ----------------------------------------------------------------------------------
 QString title(AppLanguage l);
 QString done(AppLanguage l);

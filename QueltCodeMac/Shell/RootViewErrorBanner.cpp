@@ -1,11 +1,11 @@
 #include "RootViewErrorBanner.h"
 
+#include "BannerBackground.h"
 #include "Icons/IconRegistry.h"
 #include "Theme/UiContext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QTextLayout>
 #include <QToolButton>
 
@@ -96,16 +96,7 @@ void RootViewErrorBanner::resizeEvent(QResizeEvent* event)
 
 void RootViewErrorBanner::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    // Opaque under the tint, so the content behind does not show through the text.
-    painter.setBrush(m_context.theme().backgroundPanel.qColor());
-    painter.drawRoundedRect(QRectF(rect()), 10, 10);
-    QColor tint = systemRed;
-    tint.setAlphaF(0.12f);
-    painter.setBrush(tint);
-    painter.drawRoundedRect(QRectF(rect()), 10, 10);
+    paintBannerBackground(*this, m_context.theme().backgroundPanel.qColor(), systemRed);
 }
 
 void RootViewErrorBanner::restyle()

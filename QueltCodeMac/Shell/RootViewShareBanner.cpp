@@ -1,12 +1,12 @@
 #include "RootViewShareBanner.h"
 
 #include "RootViewTexts.h"
+#include "BannerBackground.h"
 #include "Icons/IconRegistry.h"
 #include "Theme/UiContext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -109,15 +109,7 @@ void RootViewShareBanner::resizeEvent(QResizeEvent* event)
 
 void RootViewShareBanner::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_context.theme().backgroundPanel.qColor());
-    painter.drawRoundedRect(QRectF(rect()), 10, 10);
-    QColor tint = systemGreen;
-    tint.setAlphaF(0.12f);
-    painter.setBrush(tint);
-    painter.drawRoundedRect(QRectF(rect()), 10, 10);
+    paintBannerBackground(*this, m_context.theme().backgroundPanel.qColor(), systemGreen);
 }
 
 void RootViewShareBanner::restyle()

@@ -1,15 +1,10 @@
 #include "RootViewTexts.h"
 
+#include "Support/LanguageText.h"
+
 namespace RootViewTexts {
 
-namespace {
-
-QString pick(AppLanguage language, const QString& english, const QString& russian)
-{
-    return language == AppLanguage::ru ? russian : english;
-}
-
-} // namespace
+using LanguageText::pick;
 
 QString sidebarTitle(AppLanguage language)
 {

@@ -1,15 +1,10 @@
 #include "SidebarTexts.h"
 
+#include "Support/LanguageText.h"
+
 namespace SidebarTexts {
 
-namespace {
-
-QString pick(AppLanguage language, const char* english, const char* russian)
-{
-    return language == AppLanguage::ru ? QString::fromUtf8(russian) : QString::fromUtf8(english);
-}
-
-} // namespace
+using LanguageText::pick;
 
 QString chats(AppLanguage l) { return pick(l, "Chats", "Чаты"); }
 QString newChat(AppLanguage l) { return pick(l, "New Chat", "Новый чат"); }

@@ -1,15 +1,10 @@
 #include "AuthGateTexts.h"
 
+#include "Support/LanguageText.h"
+
 namespace AuthGateTexts {
 
-namespace {
-
-QString pick(AppLanguage language, const char* english, const char* russian)
-{
-    return QString::fromUtf8(language == AppLanguage::ru ? russian : english);
-}
-
-} // namespace
+using LanguageText::pick;
 
 QString title(AppLanguage) { return QStringLiteral("QueltCode"); }
 QString tagline(AppLanguage l) { return pick(l, "AI-powered coding, made simple", "AI-кодинг без лишнего"); }

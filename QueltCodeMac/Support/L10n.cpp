@@ -1,15 +1,10 @@
 #include "L10n.h"
 
+#include "Support/LanguageText.h"
+
 namespace L10n {
 
-namespace {
-
-QString pick(AppLanguage language, const QString& english, const QString& russian)
-{
-    return language == AppLanguage::ru ? russian : english;
-}
-
-} // namespace
+using LanguageText::pick;
 
 QString permissionTitle(AppLanguage language, const QString& permission)
 {
@@ -37,9 +32,15 @@ QString deletionMessage(AppLanguage language, const std::optional<QString>& chat
     const QString trimmed = chatTitle ? chatTitle->trimmed() : QString();
     const QString title = trimmed.isEmpty() ? pick(language, QStringLiteral("New Chat"), QStringLiteral("Новый чат"))
                                             : trimmed;
-    return pick(language,
-                QStringLiteral("\u201C") + title + QStringLiteral("\u201D will be permanently removed from this Mac."),
-                QStringLiteral("\u00AB") + title + QStringLiteral("\u00BB будет безвозвратно удалён с этого Mac."));
+#ifdef Q_OS_MACOS
+    const char* english = "\u201D will be permanently removed from this Mac.";
+    const char* russian = "\u00BB будет безвозвратно удалён с этого Mac.";
+#else
+    const char* english = "\u201D will be permanently removed from this computer.";
+    const char* russian = "\u00BB будет безвозвратно удалён с этого компьютера.";
+#endif
+    return pick(language, QStringLiteral("\u201C") + title + QString::fromUtf8(english),
+                QStringLiteral("\u00AB") + title + QString::fromUtf8(russian));
 }
 
 QString settingsMenuItem(AppLanguage language)

@@ -1,5 +1,7 @@
 #include "AppLanguage.h"
 
+#include "ProviderCatalog.h"
+
 namespace {
 
 struct Copy {
@@ -104,7 +106,7 @@ std::optional<AppLanguage> fromRawValue(QStringView text)
 
 QString zaiProviderDisplayName()
 {
-    return QStringLiteral("Z.ai");
+    return QString::fromUtf8(ProviderCatalog::zaiName);
 }
 
 QString text(AppLanguage language, AppLanguageCopyKey key)

@@ -4,10 +4,10 @@
 
 #include <QFileInfo>
 #include <QLocale>
-#include <QUuid>
+#include <utility>
 
-AttachedFile::AttachedFile(const QUrl& fileUrl)
-    : id(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+AttachedFile::AttachedFile(const QUrl& fileUrl, QString attachmentID)
+    : id(std::move(attachmentID))
     , url(fileUrl)
     , name(pathText::lastComponent(fileUrl.path(QUrl::FullyDecoded)))
     , mime(mimeType(extension(name)))

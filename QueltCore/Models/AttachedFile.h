@@ -6,7 +6,7 @@
 // A local file attached to the prompt being written, with its MIME type and size worked out when
 // it is attached.
 struct AttachedFile {
-    QString id;   // a new UUID in upper case, so two attachments of one file differ
+    QString id;   // given by whoever attaches (a new UUID in upper case), so two attachments of one file differ
     QUrl url;     // a file URL
     QString name; // the last path component of the URL
     QString mime;
@@ -14,7 +14,7 @@ struct AttachedFile {
 
     AttachedFile() = default;
     // Never fails: a missing or unreadable file gets size 0.
-    explicit AttachedFile(const QUrl& fileUrl);
+    AttachedFile(const QUrl& fileUrl, QString attachmentID);
 
     bool isImage() const { return mime.startsWith(QLatin1StringView("image/")); }
     bool isPDF() const { return mime == QLatin1StringView("application/pdf"); }

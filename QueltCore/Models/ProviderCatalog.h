@@ -33,7 +33,6 @@ inline constexpr const char* exaKeyURL = "https://dashboard.exa.ai/api-keys";
 inline constexpr const char* context7KeyURL = "https://context7.com/dashboard";
 inline constexpr const char* openaiKeyURL = "https://platform.openai.com/api-keys";
 
-
 struct Provider {
     QString id;
     QString displayName;
@@ -59,7 +58,7 @@ inline const Provider& zAi()
 
 inline const Provider& gemini()
 {
-    static const Provider provider{QStringLiteral("gemini"), QStringLiteral("Google Gemini"),
+    static const Provider provider{QString::fromLatin1(geminiId), QStringLiteral("Google Gemini"),
                                    QStringLiteral("aistudio.google.com"), QStringLiteral("API key"),
                                    QUrl(QString::fromLatin1(geminiKeyURL))};
     return provider;
@@ -67,7 +66,7 @@ inline const Provider& gemini()
 
 inline const Provider& exa()
 {
-    static const Provider provider{QStringLiteral("exa"), QStringLiteral("Exa Search"),
+    static const Provider provider{QString::fromLatin1(exaId), QStringLiteral("Exa Search"),
                                    QStringLiteral("dashboard.exa.ai"), QStringLiteral("Dashboard"),
                                    QUrl(QString::fromLatin1(exaKeyURL))};
     return provider;
@@ -75,7 +74,7 @@ inline const Provider& exa()
 
 inline const Provider& context7()
 {
-    static const Provider provider{QStringLiteral("context7"), QStringLiteral("Context7 Docs"),
+    static const Provider provider{QString::fromLatin1(context7Id), QStringLiteral("Context7 Docs"),
                                    QStringLiteral("context7.com"), QStringLiteral("Dashboard"),
                                    QUrl(QString::fromLatin1(context7KeyURL))};
     return provider;
@@ -84,7 +83,7 @@ inline const Provider& context7()
 // Stored by onboarding only; the engine is not given it.
 inline const Provider& openAI()
 {
-    static const Provider provider{QStringLiteral("openai"), QStringLiteral("OpenAI"),
+    static const Provider provider{QString::fromLatin1(openaiId), QStringLiteral("OpenAI"),
                                    QStringLiteral("platform.openai.com"), QStringLiteral("API key"),
                                    QUrl(QString::fromLatin1(openaiKeyURL))};
     return provider;

@@ -101,106 +101,106 @@ public:
     // A copy whose requests give up after `ms` without any bytes moving (tests use short ones).
     CloudAPIClient withIdleTimeout(int ms) const;
 
-    QCoro::Task<CloudHealthResponse> health(CancellationToken token = {}) const;
+    QCoro::Task<CloudHealthResponse> health(CancellationToken token) const;
 
     // ---- sign-in and account ------------------------------------------------------------------
     QCoro::Task<CloudAuthSession> createSession(QString userId, CloudAuthProvider provider,
-                                                CancellationToken token = {}) const;
+                                                CancellationToken token) const;
     QCoro::Task<CloudMagicLinkChallenge> startMagicLink(QString email, std::optional<QUrl> redirectURI,
                                                         std::optional<CloudPolicyConsent> consent,
-                                                        CancellationToken token = {}) const;
+                                                        CancellationToken token) const;
     QCoro::Task<CloudMagicLinkChallenge> resendMagicLink(QString email, std::optional<QUrl> redirectURI,
                                                          std::optional<CloudPolicyConsent> consent,
-                                                         CancellationToken token = {}) const;
-    QCoro::Task<CloudAuthSession> completeMagicLink(QString magicLinkToken, CancellationToken token = {}) const;
+                                                         CancellationToken token) const;
+    QCoro::Task<CloudAuthSession> completeMagicLink(QString magicLinkToken, CancellationToken token) const;
     QCoro::Task<CloudAuthSession> signInWithPassword(QString email, QString password,
-                                                     CancellationToken token = {}) const;
+                                                     CancellationToken token) const;
     QCoro::Task<CloudPasswordState> setPassword(QString password, std::optional<QString> currentPassword,
-                                                CancellationToken token = {}) const;
-    QCoro::Task<CloudPasswordState> removePassword(QString currentPassword, CancellationToken token = {}) const;
-    QCoro::Task<CloudAuthSession> me(CancellationToken token = {}) const;
-    QCoro::Task<CloudAuthProfile> profile(CancellationToken token = {}) const;
+                                                CancellationToken token) const;
+    QCoro::Task<CloudPasswordState> removePassword(QString currentPassword, CancellationToken token) const;
+    QCoro::Task<CloudAuthSession> me(CancellationToken token) const;
+    QCoro::Task<CloudAuthProfile> profile(CancellationToken token) const;
     // The data archive (a zip), byte for byte as the cloud sent it. When the answer declares no
     // length (chunked), the archive must end with its end record, or the export broke off.
-    QCoro::Task<QByteArray> exportMyData(CancellationToken token = {}) const;
-    QCoro::Task<CloudAccountDeletionResponse> deleteMe(CancellationToken token = {}) const;
+    QCoro::Task<QByteArray> exportMyData(CancellationToken token) const;
+    QCoro::Task<CloudAccountDeletionResponse> deleteMe(CancellationToken token) const;
 
     // ---- dashboard ----------------------------------------------------------------------------
-    QCoro::Task<std::vector<PlanDefinition>> plans(CancellationToken token = {}) const;
+    QCoro::Task<std::vector<PlanDefinition>> plans(CancellationToken token) const;
     QCoro::Task<UsageEnvelope> usage(QString userId, std::optional<BillingTier> tier,
-                                     std::optional<qint64> monthlyBudgetTokens, CancellationToken token = {}) const;
-    QCoro::Task<Subscription> subscription(QString userId, CancellationToken token = {}) const;
-    QCoro::Task<CatalogEnvelope> catalog(QString userId, CancellationToken token = {}) const;
-    QCoro::Task<CabinetSnapshot> cabinet(QString userId, CancellationToken token = {}) const;
-    QCoro::Task<std::vector<DeploymentTarget>> servers(CancellationToken token = {}) const;
+                                     std::optional<qint64> monthlyBudgetTokens, CancellationToken token) const;
+    QCoro::Task<Subscription> subscription(QString userId, CancellationToken token) const;
+    QCoro::Task<CatalogEnvelope> catalog(QString userId, CancellationToken token) const;
+    QCoro::Task<CabinetSnapshot> cabinet(QString userId, CancellationToken token) const;
+    QCoro::Task<std::vector<DeploymentTarget>> servers(CancellationToken token) const;
 
     // ---- relay and share links ----------------------------------------------------------------
     QCoro::Task<RelayRegisterResult> relayRegister(QString sessionId, std::optional<QString> sessionTitle,
                                                    QString deviceName, std::optional<QString> projectName,
-                                                   CancellationToken token = {}) const;
-    QCoro::Task<RelayDiscoverResponse> relayDiscover(CancellationToken token = {}) const;
+                                                   CancellationToken token) const;
+    QCoro::Task<RelayDiscoverResponse> relayDiscover(CancellationToken token) const;
     QCoro::Task<RelayAttachResult> relayConnect(QString sessionId, QString deviceId,
-                                                CancellationToken token = {}) const;
-    QCoro::Task<RelayOpenResult> relayOpen(QString sessionId, CancellationToken token = {}) const;
-    QCoro::Task<RelayAttachResult> relayAttach(QString code, QString deviceId, CancellationToken token = {}) const;
+                                                CancellationToken token) const;
+    QCoro::Task<RelayOpenResult> relayOpen(QString sessionId, CancellationToken token) const;
+    QCoro::Task<RelayAttachResult> relayAttach(QString code, QString deviceId, CancellationToken token) const;
     // The three data calls carry the relay token ("X-Relay-Token") and never the bearer token.
     QCoro::Task<RelayPushResult> relayPush(QString relayToken, QString dir, QString body,
-                                           CancellationToken token = {}) const;
-    QCoro::Task<RelayPullResult> relayPull(QString relayToken, qint64 cursor, CancellationToken token = {}) const;
-    QCoro::Task<RelayStatusResult> relayStatus(QString relayToken, CancellationToken token = {}) const;
-    QCoro::Task<SessionShare> createSessionShare(QString sessionId, QString role, CancellationToken token = {}) const;
-    QCoro::Task<ShareJoinResult> joinShare(QString shareToken, CancellationToken token = {}) const;
+                                           CancellationToken token) const;
+    QCoro::Task<RelayPullResult> relayPull(QString relayToken, qint64 cursor, CancellationToken token) const;
+    QCoro::Task<RelayStatusResult> relayStatus(QString relayToken, CancellationToken token) const;
+    QCoro::Task<SessionShare> createSessionShare(QString sessionId, QString role, CancellationToken token) const;
+    QCoro::Task<ShareJoinResult> joinShare(QString shareToken, CancellationToken token) const;
     QCoro::Task<GenericOKResponse> revokeShareMember(QString sessionId, QString memberId,
-                                                     CancellationToken token = {}) const;
+                                                     CancellationToken token) const;
 
     // ---- provider keys and spend --------------------------------------------------------------
-    QCoro::Task<ProviderKeyStateResponse> providerKeyState(QString userId, CancellationToken token = {}) const;
-    QCoro::Task<ProviderKeyRevealResponse> revealProviderKeys(QString userId, CancellationToken token = {}) const;
+    QCoro::Task<ProviderKeyStateResponse> providerKeyState(QString userId, CancellationToken token) const;
+    QCoro::Task<ProviderKeyRevealResponse> revealProviderKeys(QString userId, CancellationToken token) const;
     QCoro::Task<ProviderKeyMutationResult> setProviderKey(QString userId, QString provider, QString key,
-                                                          CancellationToken token = {}) const;
+                                                          CancellationToken token) const;
     QCoro::Task<ProviderKeyMutationResult> clearProviderKey(QString userId, QString provider,
-                                                            CancellationToken token = {}) const;
-    QCoro::Task<ProviderSpendResponse> providerSpend(QString userId, CancellationToken token = {}) const;
+                                                            CancellationToken token) const;
+    QCoro::Task<ProviderSpendResponse> providerSpend(QString userId, CancellationToken token) const;
 
     // ---- deploys, catalog operations, inference -----------------------------------------------
-    QCoro::Task<DeploymentTarget> createServer(DeploymentTarget server, CancellationToken token = {}) const;
+    QCoro::Task<DeploymentTarget> createServer(DeploymentTarget server, CancellationToken token) const;
     // The cloud's "deleted" flag; false is an answer, not an error.
-    QCoro::Task<bool> deleteServer(QString id, CancellationToken token = {}) const;
-    QCoro::Task<DeployRunResponse> triggerDeployRun(DeployRunRequest run, CancellationToken token = {}) const;
-    QCoro::Task<PreviewDeployRun> startPreviewDeploy(PreviewDeployRequest preview, CancellationToken token = {}) const;
-    QCoro::Task<PreviewDeployRun> previewDeployRun(QString id, CancellationToken token = {}) const;
+    QCoro::Task<bool> deleteServer(QString id, CancellationToken token) const;
+    QCoro::Task<DeployRunResponse> triggerDeployRun(DeployRunRequest run, CancellationToken token) const;
+    QCoro::Task<PreviewDeployRun> startPreviewDeploy(PreviewDeployRequest preview, CancellationToken token) const;
+    QCoro::Task<PreviewDeployRun> previewDeployRun(QString id, CancellationToken token) const;
     // The GET of a preview run's event stream ("v1/deploy/previews/<id>/events"), for the event-stream
     // reader: Accept and bearer headers as every request has them, no time limit. Throws
     // CloudAPIError::invalidURL or InvalidCredentialError as a request would.
     QNetworkRequest previewDeployEventsRequest(QString id) const;
-    QCoro::Task<CatalogEntry> createCatalogEntry(QString userId, CatalogEntry entry, CancellationToken token = {}) const;
-    QCoro::Task<CatalogStatusPanel> catalogStatus(QString userId, QString entryId, CancellationToken token = {}) const;
+    QCoro::Task<CatalogEntry> createCatalogEntry(QString userId, CatalogEntry entry, CancellationToken token) const;
+    QCoro::Task<CatalogStatusPanel> catalogStatus(QString userId, QString entryId, CancellationToken token) const;
     QCoro::Task<CatalogActionResult> runCatalogAction(QString userId, QString entryId, CatalogActionKind action,
-                                                      CancellationToken token = {}) const;
-    QCoro::Task<bool> deleteCatalogEntry(QString userId, QString entryId, CancellationToken token = {}) const;
-    QCoro::Task<InferenceResponse> inference(InferenceRequest prompt, CancellationToken token = {}) const;
+                                                      CancellationToken token) const;
+    QCoro::Task<bool> deleteCatalogEntry(QString userId, QString entryId, CancellationToken token) const;
+    QCoro::Task<InferenceResponse> inference(InferenceRequest prompt, CancellationToken token) const;
 
     // ---- session sync -------------------------------------------------------------------------
-    QCoro::Task<SyncCountResponse> pushSessions(std::vector<OCSession> sessions, CancellationToken token = {}) const;
+    QCoro::Task<SyncCountResponse> pushSessions(std::vector<OCSession> sessions, CancellationToken token) const;
     // `since` is sent as its integer part; a value that is not finite or outside 64 bits sends none.
-    QCoro::Task<SyncSessionsResponse> pullSessions(std::optional<double> since, CancellationToken token = {}) const;
+    QCoro::Task<SyncSessionsResponse> pullSessions(std::optional<double> since, CancellationToken token) const;
     QCoro::Task<SyncMessagesCountResponse> pushMessages(QString sessionId, std::vector<OCMessage> messages,
-                                                        CancellationToken token = {}) const;
+                                                        CancellationToken token) const;
     QCoro::Task<SyncMessagesResponse> pullMessages(QString sessionId, qint64 cursor, qint64 limit,
-                                                   CancellationToken token = {}) const;
+                                                   CancellationToken token) const;
 
     // ---- code workspaces ----------------------------------------------------------------------
-    QCoro::Task<std::vector<CloudCodeWorkspace>> codeWorkspaces(CancellationToken token = {}) const;
+    QCoro::Task<std::vector<CloudCodeWorkspace>> codeWorkspaces(CancellationToken token) const;
     QCoro::Task<CloudCodeWorkspace> createCodeWorkspace(QString name, CloudCodeWorkspaceType type,
                                                         std::optional<QString> gitRepoURL,
-                                                        CancellationToken token = {}) const;
+                                                        CancellationToken token) const;
     QCoro::Task<CloudCodeWorkspace> updateCodeWorkspace(QString id, std::optional<QString> name,
                                                         std::optional<QString> gitRepoURL,
-                                                        CancellationToken token = {}) const;
-    QCoro::Task<bool> deleteCodeWorkspace(QString id, CancellationToken token = {}) const;
+                                                        CancellationToken token) const;
+    QCoro::Task<bool> deleteCodeWorkspace(QString id, CancellationToken token) const;
     // Sends the zip archive's bytes unchanged.
     QCoro::Task<CloudCodeWorkspace> uploadCodeWorkspaceZip(QString id, QByteArray data,
-                                                           CancellationToken token = {}) const;
+                                                           CancellationToken token) const;
 
 private:
     // A request path built from fixed literal pieces and ids, kept both as written (the text that

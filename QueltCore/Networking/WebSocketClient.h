@@ -60,9 +60,9 @@ private:
 class WebSocketConnection {
 public:
     // Sends one message once the handshake is done; throws the socket's error.
-    QCoro::Task<> send(SocketMessage message, CancellationToken token = {}) const;
+    QCoro::Task<> send(SocketMessage message, CancellationToken token) const;
     // The next whole message from the peer; throws the socket's error, or CancellationError.
-    QCoro::Task<SocketMessage> receive(CancellationToken token = {}) const;
+    QCoro::Task<SocketMessage> receive(CancellationToken token) const;
     // Starts the closing handshake and returns at once; messages not yet received are dropped.
     void close(QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal,
                const QByteArray& reason = {}) const;

@@ -1,17 +1,20 @@
 #include "ProviderKeyLocalStore.h"
 
 #include "KeychainClientError.h"
+#include "Models/ProviderCatalog.h"
 
 #include <QStringDecoder>
 
 QStringList ProviderKeyLocalStore::knownProviders()
 {
-    return {QStringLiteral("z-ai"), QStringLiteral("gemini"), QStringLiteral("exa"), QStringLiteral("context7")};
+    using namespace ProviderCatalog;
+    return {QString::fromLatin1(zaiId), QString::fromLatin1(geminiId), QString::fromLatin1(exaId),
+            QString::fromLatin1(context7Id)};
 }
 
 QStringList ProviderKeyLocalStore::storedProviders()
 {
-    return knownProviders() << QStringLiteral("openai");
+    return knownProviders() << QString::fromLatin1(ProviderCatalog::openaiId);
 }
 
 std::optional<QString> ProviderKeyLocalStore::load(const QString& provider) const
@@ -47,10 +50,10 @@ SidecarInstructionsConfig::ProviderKeys ProviderKeyLocalStore::loadAll() const
         }
     };
     SidecarInstructionsConfig::ProviderKeys keys;
-    keys.exa = read("exa");
-    keys.context7 = read("context7");
-    keys.gemini = read("gemini");
-    keys.zAi = read("z-ai");
+    keys.exa = read(ProviderCatalog::exaId);
+    keys.context7 = read(ProviderCatalog::context7Id);
+    keys.gemini = read(ProviderCatalog::geminiId);
+    keys.zAi = read(ProviderCatalog::zaiId);
     return keys;
 }
 

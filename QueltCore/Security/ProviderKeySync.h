@@ -70,12 +70,12 @@ struct ProviderKeySync {
     // keychain under its provider id (a provider listed twice: the later entry wins); empty keys and
     // providers the cloud does not list leave the local items as they are. Gives every revealed
     // entry, empty ones included.
-    QCoro::Task<std::map<QString, QString>> pull(CloudDashboardContext context, CancellationToken token = {}) const;
+    QCoro::Task<std::map<QString, QString>> pull(CloudDashboardContext context, CancellationToken token) const;
     // Stores the key in the cloud, then locally; nothing is written locally when the cloud refuses.
     QCoro::Task<> save(QString provider, QString key, CloudDashboardContext context,
-                       CancellationToken token = {}) const;
+                       CancellationToken token) const;
     // Removes the key in the cloud, then locally; the local item stays when the cloud refuses.
-    QCoro::Task<> clear(QString provider, CloudDashboardContext context, CancellationToken token = {}) const;
+    QCoro::Task<> clear(QString provider, CloudDashboardContext context, CancellationToken token) const;
 
     // A sync over an in-memory keychain holding one placeholder "z-ai" key, for tests. Its clients
     // carry no access token.

@@ -48,4 +48,4 @@ private:
 // fails, pending deltas are emitted first and the result ends or fails the same way. When the
 // consumer stops (or `token` is cancelled), pending deltas are dropped and the input is cancelled.
 AsyncStream<SidecarEvent> coalescedDeltas(AsyncStream<SidecarEvent> input, qint64 intervalMs, Clock clock,
-                                          CancellationToken token = {});
+                                          CancellationToken token);

@@ -41,51 +41,51 @@ namespace SidecarAPI {
 inline constexpr char directoryHeader[] = "x-opencode-directory";
 
 QCoro::Task<OCSession> createSession(SidecarRuntimeDescriptor descriptor, std::optional<QString> directory,
-                                     CancellationToken token = {});
+                                     CancellationToken token);
 
 // The engine's sessions of the folder, in the engine's order; at most `limit`.
 QCoro::Task<std::vector<OCSession>> listSessions(SidecarRuntimeDescriptor descriptor,
                                                  std::optional<QString> directory, int limit,
-                                                 CancellationToken token = {});
+                                                 CancellationToken token);
 
 QCoro::Task<> deleteSession(SidecarRuntimeDescriptor descriptor, QString sessionID, std::optional<QString> directory,
-                            CancellationToken token = {});
+                            CancellationToken token);
 
 // Posts the prompt and returns once the engine has taken it; the answer comes on the event stream.
 QCoro::Task<> sendPromptAsync(SidecarRuntimeDescriptor descriptor, QString sessionID, QString text,
                               std::vector<AttachedFile> files, std::optional<QString> directory,
-                              OpenCodePromptModel model, CancellationToken token = {});
+                              OpenCodePromptModel model, CancellationToken token);
 
 QCoro::Task<std::vector<OCMessage>> loadMessages(SidecarRuntimeDescriptor descriptor, QString sessionID,
-                                                 std::optional<QString> directory, CancellationToken token = {});
+                                                 std::optional<QString> directory, CancellationToken token);
 
 // Session id to status; sessions without an entry have no status.
 QCoro::Task<std::map<QString, OCSessionStatus>> listSessionStatuses(SidecarRuntimeDescriptor descriptor,
                                                                     std::optional<QString> directory,
-                                                                    CancellationToken token = {});
+                                                                    CancellationToken token);
 
 QCoro::Task<> abortSession(SidecarRuntimeDescriptor descriptor, QString sessionID, std::optional<QString> directory,
-                           CancellationToken token = {});
+                           CancellationToken token);
 
 // The pending questions of the folder's sessions. Any JSON body is read (see parseQuestionList).
 QCoro::Task<std::vector<OCQuestionRequest>> listQuestions(SidecarRuntimeDescriptor descriptor,
                                                           std::optional<QString> directory,
-                                                          CancellationToken token = {});
+                                                          CancellationToken token);
 
 // One list of chosen labels per question, in the questions' order.
 QCoro::Task<> replyQuestion(SidecarRuntimeDescriptor descriptor, QString requestID,
                             std::vector<std::vector<QString>> answers, std::optional<QString> directory,
-                            CancellationToken token = {});
+                            CancellationToken token);
 
 QCoro::Task<> replyPermission(SidecarRuntimeDescriptor descriptor, QString requestID, OCPermissionReply reply,
-                              std::optional<QString> directory, CancellationToken token = {});
+                              std::optional<QString> directory, CancellationToken token);
 
 // One folder of the project; `path` is relative to the project ("" for its root).
 QCoro::Task<std::vector<OCFileNode>> listFiles(SidecarRuntimeDescriptor descriptor, QString path,
-                                               std::optional<QString> directory, CancellationToken token = {});
+                                               std::optional<QString> directory, CancellationToken token);
 
 QCoro::Task<OCFileContent> readFileContent(SidecarRuntimeDescriptor descriptor, QString path,
-                                           std::optional<QString> directory, CancellationToken token = {});
+                                           std::optional<QString> directory, CancellationToken token);
 
 // The JSON body of a prompt: {"agent":"build","model":{...},"parts":[...]}. Images and PDFs go as
 // file parts with data URLs (an unreadable one is left out); every other attachment goes by its

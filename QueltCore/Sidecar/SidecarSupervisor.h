@@ -57,7 +57,7 @@ public:
     // Throws the last attempt's SidecarBootstrapError; CancellationError when `token` fires (the
     // engine being booted is then stopped) or when a stop calls the start off before any attempt.
     QCoro::Task<SidecarRuntimeDescriptor> start(SidecarLaunchConfiguration configuration,
-                                                CancellationToken token = {});
+                                                CancellationToken token);
 
     // Stops whatever engine this run holds, forgets it and deletes the pid file. Never throws.
     QCoro::Task<> stop();

@@ -130,9 +130,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::AttachFile& actio
     for (const AttachedFile& attached : state.attachedFiles)
         if (attached.url == action.url)
             return Fx::none();
-    AttachedFile file(action.url);
-    file.id = reducer.uuid().toString(QUuid::WithoutBraces).toUpper();
-    state.attachedFiles.append(std::move(file));
+    state.attachedFiles.append(AttachedFile(action.url, reducer.uuid().toString(QUuid::WithoutBraces).toUpper()));
     return Fx::none();
 }
 

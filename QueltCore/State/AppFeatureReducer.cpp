@@ -44,7 +44,7 @@ Reducer Reducer::live()
         .sessionsCacheStore = SessionsCacheStore::live(),
         .providerKeySync = ProviderKeySync{.store = ProviderKeyLocalStore{.keychain = KeychainClient::live()}},
         .now = [] { return QDateTime::currentDateTimeUtc(); },
-        .uuid = [] { return QUuid::createUuid(); },
+        .uuid = UuidSource::live(),
     };
 }
 

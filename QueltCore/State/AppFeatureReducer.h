@@ -23,7 +23,7 @@
 #include "Sidecar/SidecarEventStream.h"
 
 #include <QDateTime>
-#include <QUuid>
+#include "Async/UuidSource.h"
 
 #include <functional>
 
@@ -41,7 +41,7 @@ struct Reducer {
     // The reducer's time: stamps (streaming start, the duplicate window of a send).
     std::function<QDateTime()> now;
     // Fresh ids (optimistic messages); tests count them.
-    std::function<QUuid()> uuid;
+    UuidSource uuid;
 
     Fx reduce(State& state, const Action& action) const;
     Fx operator()(State& state, const Action& action) const { return reduce(state, action); }

@@ -3,14 +3,13 @@
 // What the composer, project chip and welcome screen tests share: a recording store that applies
 // the composer's own actions as the reducer would, and small builders of state values.
 
+#include "AsyncTestHelpers.h"
 #include "ViewTestSupport.h"
 
 #include "Models/AttachedFile.h"
 #include "Models/OCMessage.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include <QUuid>
 
 #include <algorithm>
 #include <functional>
@@ -28,7 +27,7 @@ inline void applyComposerActions(AppFeature::State& state, const AppFeature::Act
         const bool present = std::any_of(state.attachedFiles.begin(), state.attachedFiles.end(),
                                          [&](const AttachedFile& file) { return file.url == attach->url; });
         if (!present)
-            state.attachedFiles.append(AttachedFile(attach->url));
+            state.attachedFiles.append(AttachedFile(attach->url, QUuid::createUuid().toString(QUuid::WithoutBraces)));
     } else if (const auto* remove = std::get_if<RemoveAttachment>(&action)) {
         state.attachedFiles.removeIf([&](const AttachedFile& file) { return file.id == remove->attachmentID; });
     } else if (const auto* mode = std::get_if<SetPermissionMode>(&action)) {
@@ -36,20 +35,6 @@ inline void applyComposerActions(AppFeature::State& state, const AppFeature::Act
     } else if (const auto* tab = std::get_if<SetActiveChatSubTab>(&action)) {
         state.activeChatSubTab = tab->subTab;
     }
-}
-
-// Runs the event loop until `done` holds or the bound passes (work on worker threads included).
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 inline OCMessage userMessage(const QString& id, const QString& text)

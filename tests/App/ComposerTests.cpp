@@ -28,7 +28,6 @@
 #include <gtest/gtest.h>
 
 using namespace AppFeature::actions;
-using composertest::waitFor;
 
 namespace {
 
@@ -212,7 +211,7 @@ TEST_F(ComposerTest, SendIsEnabledOnlyWithContentAndAReadyEngine)
             s.sidecarReady = c.ready;
             s.attachedFiles.clear();
             if (c.attachment)
-                s.attachedFiles.append(AttachedFile(QUrl::fromLocalFile(image)));
+                s.attachedFiles.append(AttachedFile(QUrl::fromLocalFile(image), QStringLiteral("IMAGE")));
         });
         QToolButton* send = button("chat-send-button");
         EXPECT_TRUE(send->isVisible()) << c.name;
@@ -312,7 +311,7 @@ TEST_F(ComposerTest, APastedImageBecomesAPngFileInThePrivateFolderAndAChip)
     input()->setFocus();
     QApplication::clipboard()->setImage(sampleImage());
     QTest::keyClick(input(), Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return !recording.sentOf<AttachFile>().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !recording.sentOf<AttachFile>().empty(); }));
     EXPECT_EQ(input()->toPlainText(), QString()) << "an image pastes no text";
 
     const QUrl url = recording.sentOf<AttachFile>()[0].url;
@@ -347,7 +346,7 @@ TEST_F(ComposerTest, PastedImageDataOfAnyTypeIsWrittenAsPng)
         data.setData(QStringLiteral("image/") + QString::fromLatin1(format), encoded(sampleImage(), format));
         const std::size_t before = recording.sentOf<AttachFile>().size();
         ASSERT_TRUE(composer->handlePaste(data)) << format;
-        ASSERT_TRUE(waitFor([&] { return recording.sentOf<AttachFile>().size() == before + 1; })) << format;
+        ASSERT_TRUE(waitUntil([&] { return recording.sentOf<AttachFile>().size() == before + 1; })) << format;
         const QString path = recording.sentOf<AttachFile>().back().url.toLocalFile();
         EXPECT_TRUE(path.endsWith(QStringLiteral(".png"))) << format;
         EXPECT_EQ(formatOf(path), QByteArray("png")) << format << ": the bytes match the name";
@@ -404,7 +403,7 @@ TEST_F(ComposerTest, DroppedDataWithoutAFileIsWrittenByType)
         data.setData(c.format, c.bytes);
         const std::size_t before = recording.sentOf<AttachFile>().size();
         ASSERT_TRUE(composer->handleDrop(data)) << c.name;
-        ASSERT_TRUE(waitFor([&] { return recording.sentOf<AttachFile>().size() == before + 1; })) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return recording.sentOf<AttachFile>().size() == before + 1; })) << c.name;
         const QFileInfo file(recording.sentOf<AttachFile>().back().url.toLocalFile());
         EXPECT_TRUE(file.fileName().startsWith(QStringLiteral("dropped-"))) << c.name;
         EXPECT_EQ(file.suffix(), c.extension) << c.name;

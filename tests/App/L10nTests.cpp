@@ -49,15 +49,15 @@ struct DeletionCase {
 TEST(L10n, TheDeletionQuestionQuotesTheTrimmedTitleOrNewChat)
 {
     const std::vector<DeletionCase> cases{
-        {QStringLiteral("  Plan\n"), QStringLiteral("\u201CPlan\u201D will be permanently removed from this Mac."),
-         QStringLiteral("\u00ABPlan\u00BB будет безвозвратно удалён с этого Mac.")},
-        {std::nullopt, QStringLiteral("\u201CNew Chat\u201D will be permanently removed from this Mac."),
-         QStringLiteral("\u00AB\u041D\u043E\u0432\u044B\u0439 \u0447\u0430\u0442\u00BB будет безвозвратно удалён с этого Mac.")},
-        {QStringLiteral("   "), QStringLiteral("\u201CNew Chat\u201D will be permanently removed from this Mac."),
-         QStringLiteral("\u00ABНовый чат\u00BB будет безвозвратно удалён с этого Mac.")},
+        {QStringLiteral("  Plan\n"), QStringLiteral("\u201CPlan\u201D will be permanently removed from this computer."),
+         QStringLiteral("\u00ABPlan\u00BB будет безвозвратно удалён с этого компьютера.")},
+        {std::nullopt, QStringLiteral("\u201CNew Chat\u201D will be permanently removed from this computer."),
+         QStringLiteral("\u00AB\u041D\u043E\u0432\u044B\u0439 \u0447\u0430\u0442\u00BB будет безвозвратно удалён с этого компьютера.")},
+        {QStringLiteral("   "), QStringLiteral("\u201CNew Chat\u201D will be permanently removed from this computer."),
+         QStringLiteral("\u00ABНовый чат\u00BB будет безвозвратно удалён с этого компьютера.")},
         {QStringLiteral("a \u201Cquoted\u201D title"),
-         QStringLiteral("\u201Ca \u201Cquoted\u201D title\u201D will be permanently removed from this Mac."),
-         QStringLiteral("\u00ABa \u201Cquoted\u201D title\u00BB будет безвозвратно удалён с этого Mac.")},
+         QStringLiteral("\u201Ca \u201Cquoted\u201D title\u201D will be permanently removed from this computer."),
+         QStringLiteral("\u00ABa \u201Cquoted\u201D title\u00BB будет безвозвратно удалён с этого компьютера.")},
     };
     for (const DeletionCase& c : cases) {
         EXPECT_EQ(L10n::deletionMessage(AppLanguage::en, c.title), c.english);

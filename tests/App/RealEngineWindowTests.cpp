@@ -127,7 +127,7 @@ protected:
             .sessionsCacheStore = SessionsCacheStore::inDirectory(home.path() + QStringLiteral("/sessions")),
             .providerKeySync = ProviderKeySync{.store = ProviderKeyLocalStore{.keychain = keychain->asClient()}},
             .now = [] { return QDateTime::currentDateTimeUtc(); },
-            .uuid = [] { return QUuid::createUuid(); },
+            .uuid = UuidSource::live(),
         };
     }
 
@@ -288,7 +288,7 @@ TEST_F(RealEngineWindow, APromptTypedOnTheWelcomeScreenIsAnsweredAndTheChatGoesO
     // And the engine lists it in the project folder.
     ASSERT_TRUE(store->state().runtimeDescriptor.has_value());
     const std::vector<OCSession> listed =
-        awaitTask(SidecarAPI::listSessions(*store->state().runtimeDescriptor, project, 20), 60'000);
+        awaitTask(SidecarAPI::listSessions(*store->state().runtimeDescriptor, project, 20, {}), 60'000);
     const auto session =
         std::find_if(listed.begin(), listed.end(), [&](const OCSession& s) { return s.id == sessionID; });
     ASSERT_NE(session, listed.end());

@@ -380,7 +380,7 @@ TEST_F(RootViewTest, TheDeleteAlertIsAskedOnceAndEachAnswerSendsItsActionsInOrde
         ASSERT_EQ(outside.alerts.size(), 1u);
         EXPECT_EQ(outside.alerts[0]->alert,
                   (DeletionAlert{.title = QStringLiteral("Delete chat?"),
-                                 .message = QStringLiteral("\u201CFix the build\u201D will be permanently removed from this Mac."),
+                                 .message = QStringLiteral("\u201CFix the build\u201D will be permanently removed from this computer."),
                                  .cancelText = QStringLiteral("Cancel"),
                                  .deleteText = QStringLiteral("Delete")}));
         outside.alerts[0]->answer(row.answer);
@@ -399,7 +399,7 @@ TEST_F(RootViewTest, TheDeleteAlertClosesSilentlyWhenTheRequestGoesAway)
     recording.setState([](State& state) { state.pendingDeletion = PendingDeletionTarget::chat(QStringLiteral("ses_1"), std::nullopt); });
     ASSERT_EQ(outside.alerts.size(), 1u);
     EXPECT_EQ(outside.alerts[0]->alert.title, QStringLiteral("Удалить чат?"));
-    EXPECT_EQ(outside.alerts[0]->alert.message, QStringLiteral("\u00ABНовый чат\u00BB будет безвозвратно удалён с этого Mac."));
+    EXPECT_EQ(outside.alerts[0]->alert.message, QStringLiteral("\u00ABНовый чат\u00BB будет безвозвратно удалён с этого компьютера."));
     recording.sent.clear();
     recording.setState([](State& state) { state.pendingDeletion.reset(); });
     EXPECT_TRUE(outside.alerts[0]->closedByView);

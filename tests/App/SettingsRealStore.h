@@ -67,7 +67,7 @@ public:
             .sessionsCacheStore = SessionsCacheStore::inDirectory(folder.filePath(QStringLiteral("sessions"))),
             .providerKeySync = keySync(),
             .now = [] { return QDateTime::currentDateTimeUtc(); },
-            .uuid = [] { return QUuid::createUuid(); },
+            .uuid = UuidSource::live(),
         };
     }
 

@@ -12,14 +12,16 @@ struct RecordingStore {
 
     explicit RecordingStore(AppFeature::State initial = {})
         : store(std::move(initial), [this](AppFeature::State& state, const AppFeature::Action& action) {
-              sent.push_back(action);
-              if (respond)
-                  respond(state, action);
               if (setNext) {
+                  // setState's carrier, not an action of the view: neither recorded nor answered.
                   auto apply = std::move(setNext);
                   setNext = {};
                   apply(state);
+                  return Effect<AppFeature::Action>::none();
               }
+              sent.push_back(action);
+              if (respond)
+                  respond(state, action);
               return Effect<AppFeature::Action>::none();
           })
     {
@@ -30,7 +32,6 @@ struct RecordingStore {
     {
         setNext = std::move(change);
         store.send(AppFeature::actions::AppDidResignActive{});
-        sent.pop_back();
     }
 
     template <class A>

@@ -5,16 +5,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-AttachedFile attach(const QString& path)
+AttachedFile attach(const QString& path, const QString& id = QStringLiteral("ATTACHMENT-1"))
 {
-    return AttachedFile(QUrl::fromLocalFile(path));
+    return AttachedFile(QUrl::fromLocalFile(path), id);
 }
 
 } // namespace
@@ -74,14 +73,13 @@ TEST(AttachedFile, IdsSizeAndEquality)
     file.write(QByteArray(1500, 'x'));
     file.close();
 
-    const AttachedFile a = attach(path);
-    const AttachedFile b = attach(path);
+    const AttachedFile a = attach(path, QStringLiteral("A"));
+    const AttachedFile b = attach(path, QStringLiteral("B"));
     EXPECT_EQ(a.size, 1500);
     EXPECT_EQ(a.name, QStringLiteral("Quarterly report.pdf"));
     EXPECT_EQ(a.url, QUrl::fromLocalFile(path));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")).match(a.id).hasMatch())
-        << a.id.toStdString();
-    EXPECT_NE(a, b); // every attachment gets its own id
+    EXPECT_EQ(a.id, QStringLiteral("A"));
+    EXPECT_NE(a, b); // two attachments of one file differ by their ids
     AttachedFile sameId = b;
     sameId.id = a.id;
     EXPECT_EQ(a, sameId);

@@ -57,7 +57,7 @@ TEST(CloudAPIHealth, GetsHealthAtTheRootOfTheBase)
 {
     TestCloudServer cloud;
     cloud.respond("GET", "health", R"({"ok":true,"service":"quelt-cloud","phases":["auth","billing"]})");
-    const CloudHealthResponse health = await(CloudAPIClient(cloud.baseUrl()).health());
+    const CloudHealthResponse health = await(CloudAPIClient(cloud.baseUrl()).health({}));
     EXPECT_EQ(health.service, QStringLiteral("quelt-cloud"));
     EXPECT_EQ(health.phases.size(), 2u);
     expectRequest(cloud.lastRequest(), {"GET", "/api/health"});
@@ -73,17 +73,17 @@ TEST(CloudAPIAuth, SignInRequestsCarryTheirFlatBodies)
     cloud.respond("POST", "v1/auth/password/sign-in", kAuthSession);
     const CloudAPIClient anonymous(cloud.baseUrl());
 
-    const CloudAuthSession session = await(anonymous.createSession(QStringLiteral("u1"), CloudAuthProvider::deviceFlow));
+    const CloudAuthSession session = await(anonymous.createSession(QStringLiteral("u1"), CloudAuthProvider::deviceFlow, {}));
     EXPECT_EQ(session.sessionId, QStringLiteral("sess-1"));
     expectRequest(cloud.lastRequest(), {"POST", "/api/v1/auth/sessions", true});
     EXPECT_FALSE(cloud.lastRequest().hasHeader("authorization"));
     EXPECT_EQ(cloud.lastJsonBody(), (QJsonObject{{"userId", "u1"}, {"provider", "device-flow"}}));
 
-    await(anonymous.completeMagicLink(QStringLiteral("ml-token")));
+    await(anonymous.completeMagicLink(QStringLiteral("ml-token"), {}));
     expectRequest(cloud.lastRequest(), {"POST", "/api/v1/auth/magic-link/complete", true});
     EXPECT_EQ(cloud.lastJsonBody(), (QJsonObject{{"magicLinkToken", "ml-token"}}));
 
-    await(anonymous.signInWithPassword(QStringLiteral("a@b.c"), QStringLiteral("pa\"ss")));
+    await(anonymous.signInWithPassword(QStringLiteral("a@b.c"), QStringLiteral("pa\"ss"), {}));
     expectRequest(cloud.lastRequest(), {"POST", "/api/v1/auth/password/sign-in", true});
     EXPECT_EQ(cloud.lastJsonBody(), (QJsonObject{{"email", "a@b.c"}, {"password", "pa\"ss"}}));
 }
@@ -95,13 +95,13 @@ TEST(CloudAPIAuth, MagicLinkBodiesLeaveAbsentMembersOut)
     cloud.respond("POST", "v1/auth/magic-link/resend", kChallenge);
     const CloudAPIClient client(cloud.baseUrl());
 
-    const CloudMagicLinkChallenge challenge = await(client.startMagicLink(QStringLiteral("a@b.c"), std::nullopt, std::nullopt));
+    const CloudMagicLinkChallenge challenge = await(client.startMagicLink(QStringLiteral("a@b.c"), std::nullopt, std::nullopt, {}));
     EXPECT_EQ(challenge.status, CloudMagicLinkChallengeStatus::pending);
     expectRequest(cloud.lastRequest(), {"POST", "/api/v1/auth/magic-link/start", true});
     EXPECT_EQ(cloud.lastRequest().body, QByteArray(R"({"email":"a@b.c"})"));
 
     const QUrl redirect(QStringLiteral("queltcode://auth/callback?state=x%20y&n=1#done"));
-    await(client.resendMagicLink(QStringLiteral("a@b.c"), redirect, CloudPolicyConsent{QStringLiteral("2026-04-22")}));
+    await(client.resendMagicLink(QStringLiteral("a@b.c"), redirect, CloudPolicyConsent{QStringLiteral("2026-04-22")}, {}));
     expectRequest(cloud.lastRequest(), {"POST", "/api/v1/auth/magic-link/resend", true});
     EXPECT_EQ(cloud.lastJsonBody(),
               (QJsonObject{{"email", "a@b.c"},
@@ -116,16 +116,16 @@ TEST(CloudAPIAuth, PasswordBodiesSendCurrentPasswordOnlyWhenGiven)
     cloud.respond("DELETE", "v1/auth/password", kPasswordState);
     const CloudAPIClient client(cloud.baseUrl(), QStringLiteral("at"));
 
-    const CloudPasswordState state = await(client.setPassword(QStringLiteral("new-pass"), std::nullopt));
+    const CloudPasswordState state = await(client.setPassword(QStringLiteral("new-pass"), std::nullopt, {}));
     EXPECT_TRUE(state.ok);
     EXPECT_EQ(keysOf(cloud.lastJsonBody()), QStringList{"password"});
     EXPECT_EQ(cloud.lastRequest().header("authorization"), QByteArray("Bearer at"));
 
-    await(client.setPassword(QStringLiteral("new-pass"), QString("")));
+    await(client.setPassword(QStringLiteral("new-pass"), QString(""), {}));
     EXPECT_EQ(cloud.lastJsonBody(), (QJsonObject{{"password", "new-pass"}, {"currentPassword", ""}}));
 
     // A DELETE that carries a JSON body.
-    await(client.removePassword(QStringLiteral("old-pass")));
+    await(client.removePassword(QStringLiteral("old-pass"), {}));
     expectRequest(cloud.lastRequest(), {"DELETE", "/api/v1/auth/password", true});
     EXPECT_EQ(cloud.lastJsonBody(), (QJsonObject{{"currentPassword", "old-pass"}}));
 }
@@ -141,11 +141,11 @@ TEST(CloudAPIAuth, AccountReadsSendNoBody)
                   R"({"ok":true,"userId":"u1","deletionRequestedAt":"2026-05-01T10:00:00Z","retentionDays":30})");
     const CloudAPIClient client(cloud.baseUrl(), QStringLiteral("at"));
 
-    EXPECT_EQ(await(client.me()).userId, QStringLiteral("u1"));
+    EXPECT_EQ(await(client.me({})).userId, QStringLiteral("u1"));
     expectRequest(cloud.lastRequest(), {"GET", "/api/v1/auth/me"});
-    EXPECT_EQ(await(client.profile()).status, CloudUserStatus::active);
+    EXPECT_EQ(await(client.profile({})).status, CloudUserStatus::active);
     expectRequest(cloud.lastRequest(), {"GET", "/api/v1/auth/profile"});
-    EXPECT_EQ(await(client.deleteMe()).retentionDays, 30);
+    EXPECT_EQ(await(client.deleteMe({})).retentionDays, 30);
     expectRequest(cloud.lastRequest(), {"DELETE", "/api/v1/me"});
 }
 
@@ -158,14 +158,14 @@ TEST(CloudAPIAuth, ExportReturnsTheBytesUnchanged)
     cloud.respond("GET", "v1/me/export", TestHttpServer::text(200, archive, "application/zip"));
     const CloudAPIClient client(cloud.baseUrl(), QStringLiteral("at"));
 
-    EXPECT_EQ(await(client.exportMyData()), archive);
+    EXPECT_EQ(await(client.exportMyData({})), archive);
     const auto request = cloud.lastRequest();
     EXPECT_EQ(request.target, QByteArray("/api/v1/me/export"));
     EXPECT_EQ(request.header("accept"), QByteArray("application/zip"));
     EXPECT_FALSE(request.hasHeader("content-type"));
 
     cloud.respond("GET", "v1/me/export", TestHttpServer::json(404, R"({"error":"not_found"})"));
-    const auto error = failure<CloudAPIError>(client.exportMyData());
+    const auto error = failure<CloudAPIError>(client.exportMyData({}));
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, CloudAPIError::httpStatus(404, QStringLiteral(R"({"error":"not_found"})")));
 }
@@ -180,23 +180,23 @@ TEST(CloudAPIDashboard, ReadsPutTheUserIdIntoThePath)
     cloud.respond("GET", "v1/billing/subscriptions/u%201", TestHttpServer::json(404, R"({"error":"not_found"})"));
     const CloudAPIClient client(cloud.baseUrl(), QStringLiteral("at"));
 
-    EXPECT_TRUE(await(client.plans()).empty());
+    EXPECT_TRUE(await(client.plans({})).empty());
     expectRequest(cloud.lastRequest(), {"GET", "/api/v1/plans"});
-    EXPECT_TRUE(await(client.servers()).empty());
+    EXPECT_TRUE(await(client.servers({})).empty());
     expectRequest(cloud.lastRequest(), {"GET", "/api/v1/deploy/servers"});
 
-    const auto missing = failure<CloudAPIError>(client.subscription(QStringLiteral("u 1")));
+    const auto missing = failure<CloudAPIError>(client.subscription(QStringLiteral("u 1"), {}));
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->httpStatusCode(), 404);
     expectRequest(cloud.lastRequest(), {"GET", "/api/v1/billing/subscriptions/u%201"});
 
-    EXPECT_ANY_THROW(await(client.catalog(QStringLiteral("u1"))));
+    EXPECT_ANY_THROW(await(client.catalog(QStringLiteral("u1"), {})));
     expectRequest(cloud.lastRequest(), {"GET", "/api/v1/catalog/u1"});
-    EXPECT_ANY_THROW(await(client.cabinet(QStringLiteral("u1"))));
+    EXPECT_ANY_THROW(await(client.cabinet(QStringLiteral("u1"), {})));
     expectRequest(cloud.lastRequest(), {"GET", "/api/v1/cabinet/u1"});
 
     cloud.respond("GET", "v1/plans", R"({"items":[]})");
-    EXPECT_TRUE(failure<json::DecodingError>(client.plans()));
+    EXPECT_TRUE(failure<json::DecodingError>(client.plans({})));
 }
 
 // ---- relay and share links ------------------------------------------------------------------
@@ -210,7 +210,7 @@ TEST(CloudAPIRelay, DataCallsCarryTheRelayTokenAndNeverTheBearer)
     cloud.respond("GET", "v1/relay/status", R"({"online":true,"lastSeen":3,"sessionId":"s1"})");
     const CloudAPIClient client(cloud.baseUrl(), QStringLiteral("bearer-never-sent"));
 
-    const RelayPullResult pulled = await(client.relayPull(QStringLiteral("desk-1"), 0));
+    const RelayPullResult pulled = await(client.relayPull(QStringLiteral("desk-1"), 0, {}));
     EXPECT_EQ(pulled.cursor, 4);
     ASSERT_EQ(pulled.items.size(), 1u);
     expectRequest(cloud.lastRequest(), {"GET", "/api/v1/relay/pull?cursor=0"});
@@ -218,7 +218,7 @@ TEST(CloudAPIRelay, DataCallsCarryTheRelayTokenAndNeverTheBearer)
     EXPECT_FALSE(cloud.lastRequest().hasHeader("authorization"));
 
     const QString message = QStringLiteral(R"({"type":"message.updated","properties":{"id":"m\"1"}})");
-    await(client.relayPush(QStringLiteral("desk-1"), QStringLiteral("result"), message));
+    await(client.relayPush(QStringLiteral("desk-1"), QStringLiteral("result"), message, {}));
     expectRequest(cloud.lastRequest(), {"POST", "/api/v1/relay/push", true});
     EXPECT_FALSE(cloud.lastRequest().hasHeader("authorization"));
     const QJsonObject pushed = cloud.lastJsonBody();
@@ -227,14 +227,14 @@ TEST(CloudAPIRelay, DataCallsCarryTheRelayTokenAndNeverTheBearer)
     EXPECT_EQ(pushed.value("body").toString(), message);
 
     // An empty relay token is still sent, empty.
-    EXPECT_TRUE(await(client.relayStatus(QString(""))).online);
+    EXPECT_TRUE(await(client.relayStatus(QString(""), {})).online);
     expectRequest(cloud.lastRequest(), {"GET", "/api/v1/relay/status"});
     EXPECT_TRUE(cloud.lastRequest().hasHeader("x-relay-token"));
     EXPECT_EQ(cloud.lastRequest().header("x-relay-token"), QByteArray());
     EXPECT_FALSE(cloud.lastRequest().hasHeader("authorization"));
 
     cloud.fail("GET", "v1/relay/pull", 401, "relay_token_invalid");
-    const auto refused = failure<CloudAPIError>(client.relayPull(QStringLiteral("old"), -3));
+    const auto refused = failure<CloudAPIError>(client.relayPull(QStringLiteral("old"), -3, {}));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->httpStatusCode(), 401);
     EXPECT_EQ(cloud.lastRequest().target, QByteArray("/api/v1/relay/pull?cursor=-3"));
@@ -251,28 +251,28 @@ TEST(CloudAPIRelay, ControlCallsGoThroughThePipelineWithTheBearer)
     const CloudAPIClient client(cloud.baseUrl(), QStringLiteral("at"));
 
     const RelayRegisterResult registered =
-        await(client.relayRegister(QStringLiteral("s1"), std::nullopt, QStringLiteral("Mac"), std::nullopt));
+        await(client.relayRegister(QStringLiteral("s1"), std::nullopt, QStringLiteral("Mac"), std::nullopt, {}));
     EXPECT_FALSE(registered.desktopToken);
     expectRequest(cloud.lastRequest(), {"POST", "/api/v1/relay/register", true});
     EXPECT_EQ(cloud.lastRequest().header("authorization"), QByteArray("Bearer at"));
     EXPECT_EQ(cloud.lastJsonBody(), (QJsonObject{{"sessionId", "s1"}, {"deviceName", "Mac"}}));
 
-    await(client.relayRegister(QStringLiteral("s1"), QStringLiteral("Fix"), QStringLiteral("Mac"), QStringLiteral("site")));
+    await(client.relayRegister(QStringLiteral("s1"), QStringLiteral("Fix"), QStringLiteral("Mac"), QStringLiteral("site"), {}));
     EXPECT_EQ(keysOf(cloud.lastJsonBody()), (QStringList{"deviceName", "projectName", "sessionId", "sessionTitle"}));
 
-    EXPECT_EQ(await(client.relayDiscover()).devices.size(), 1u);
+    EXPECT_EQ(await(client.relayDiscover({})).devices.size(), 1u);
     expectRequest(cloud.lastRequest(), {"GET", "/api/v1/relay/discover"});
 
-    await(client.relayConnect(QStringLiteral("s1"), QStringLiteral("dev")));
+    await(client.relayConnect(QStringLiteral("s1"), QStringLiteral("dev"), {}));
     EXPECT_EQ(cloud.lastJsonBody(), (QJsonObject{{"sessionId", "s1"}, {"deviceId", "dev"}}));
-    await(client.relayOpen(QStringLiteral("s1")));
+    await(client.relayOpen(QStringLiteral("s1"), {}));
     EXPECT_EQ(cloud.lastJsonBody(), (QJsonObject{{"sessionId", "s1"}}));
-    await(client.relayAttach(QStringLiteral("c"), QStringLiteral("dev")));
+    await(client.relayAttach(QStringLiteral("c"), QStringLiteral("dev"), {}));
     EXPECT_EQ(cloud.lastJsonBody(), (QJsonObject{{"code", "c"}, {"deviceId", "dev"}}));
     expectRequest(cloud.lastRequest(), {"POST", "/api/v1/relay/attach", true});
 
     cloud.respond("GET", "v1/relay/discover", R"({})");
-    EXPECT_TRUE(failure<json::DecodingError>(client.relayDiscover()));
+    EXPECT_TRUE(failure<json::DecodingError>(client.relayDiscover({})));
 }
 
 TEST(CloudAPIRelay, ShareLinks)
@@ -284,14 +284,14 @@ TEST(CloudAPIRelay, ShareLinks)
     cloud.respond("DELETE", "v1/sync/sessions/s1/share/m1", R"({"ok":false})");
     const CloudAPIClient client(cloud.baseUrl(), QStringLiteral("at"));
 
-    EXPECT_EQ(await(client.createSessionShare(QStringLiteral("s/1"), QStringLiteral("viewer"))).role, "viewer");
+    EXPECT_EQ(await(client.createSessionShare(QStringLiteral("s/1"), QStringLiteral("viewer"), {})).role, "viewer");
     expectRequest(cloud.lastRequest(), {"POST", "/api/v1/sync/sessions/s%2F1/share", true});
     EXPECT_EQ(cloud.lastJsonBody(), (QJsonObject{{"role", "viewer"}}));
 
-    await(client.joinShare(QStringLiteral("sh")));
+    await(client.joinShare(QStringLiteral("sh"), {}));
     EXPECT_EQ(cloud.lastJsonBody(), (QJsonObject{{"token", "sh"}}));
 
-    EXPECT_FALSE(await(client.revokeShareMember(QStringLiteral("s1"), QStringLiteral("m1"))).ok);
+    EXPECT_FALSE(await(client.revokeShareMember(QStringLiteral("s1"), QStringLiteral("m1"), {})).ok);
     expectRequest(cloud.lastRequest(), {"DELETE", "/api/v1/sync/sessions/s1/share/m1"});
 }
 
@@ -314,29 +314,29 @@ TEST(CloudAPIProviderKeys, RequestsAndAnswers)
                   R"("costUsd":0.1,"occurredAt":"2026-05-01T10:00:00Z"}]})");
     const CloudAPIClient client(cloud.baseUrl(), QStringLiteral("at"));
 
-    const ProviderKeyStateResponse state = await(client.providerKeyState(QStringLiteral("u1")));
+    const ProviderKeyStateResponse state = await(client.providerKeyState(QStringLiteral("u1"), {}));
     EXPECT_TRUE(state.enabled);
     ASSERT_EQ(state.providers.size(), 1u);
     EXPECT_DOUBLE_EQ(state.providers[0].unitPriceUsd, 0.5);
     expectRequest(cloud.lastRequest(), {"GET", "/api/v1/provider-keys/u1"});
 
-    const ProviderKeyRevealResponse revealed = await(client.revealProviderKeys(QStringLiteral("u1")));
+    const ProviderKeyRevealResponse revealed = await(client.revealProviderKeys(QStringLiteral("u1"), {}));
     ASSERT_EQ(revealed.providers.size(), 2u);
     EXPECT_EQ(revealed.providers[1].key, QStringLiteral("k2"));
     expectRequest(cloud.lastRequest(), {"GET", "/api/v1/provider-keys/u1/reveal"});
 
     // The key travels only in the body; "ok": false is an answer.
-    EXPECT_FALSE(await(client.setProviderKey(QStringLiteral("u1"), QStringLiteral("z-ai"), QString(""))).ok);
+    EXPECT_FALSE(await(client.setProviderKey(QStringLiteral("u1"), QStringLiteral("z-ai"), QString(""), {})).ok);
     expectRequest(cloud.lastRequest(), {"PUT", "/api/v1/provider-keys/u1/z-ai", true});
     EXPECT_EQ(cloud.lastRequest().body, QByteArray(R"({"key":""})"));
-    await(client.setProviderKey(QStringLiteral("u1"), QStringLiteral("a/b"), QStringLiteral("sk-1")));
+    await(client.setProviderKey(QStringLiteral("u1"), QStringLiteral("a/b"), QStringLiteral("sk-1"), {}));
     EXPECT_EQ(cloud.lastRequest().target, QByteArray("/api/v1/provider-keys/u1/a%2Fb"));
     EXPECT_FALSE(cloud.lastRequest().target.contains("sk-1"));
 
-    EXPECT_FALSE(await(client.clearProviderKey(QStringLiteral("u1"), QStringLiteral("z-ai"))).hasOverride);
+    EXPECT_FALSE(await(client.clearProviderKey(QStringLiteral("u1"), QStringLiteral("z-ai"), {})).hasOverride);
     expectRequest(cloud.lastRequest(), {"DELETE", "/api/v1/provider-keys/u1/z-ai"});
 
-    const ProviderSpendResponse spend = await(client.providerSpend(QStringLiteral("u1")));
+    const ProviderSpendResponse spend = await(client.providerSpend(QStringLiteral("u1"), {}));
     ASSERT_EQ(spend.recent.size(), 1u);
     EXPECT_EQ(spend.summary[0].requestCount, 3);
     EXPECT_EQ(spend.recent[0].occurredAt.toMSecsSinceEpoch(), 1777629600000);
@@ -348,13 +348,13 @@ TEST(CloudAPIProviderKeys, AnswersThatBreakTheirRecordFailWhole)
     TestCloudServer cloud;
     const CloudAPIClient client(cloud.baseUrl(), QStringLiteral("at"));
     cloud.respond("GET", "v1/provider-keys/u1", R"({"providers":[]})");
-    EXPECT_TRUE(failure<json::DecodingError>(client.providerKeyState(QStringLiteral("u1"))));
+    EXPECT_TRUE(failure<json::DecodingError>(client.providerKeyState(QStringLiteral("u1"), {})));
     cloud.respond("GET", "v1/provider-spend/u1",
                   R"({"summary":[],"recent":[{"userId":"u1","provider":"z-ai","keySource":"user","costUnit":"token",)"
                   R"("unitCount":1,"costUsd":0.1,"occurredAt":1777629600}]})");
-    EXPECT_TRUE(failure<json::DecodingError>(client.providerSpend(QStringLiteral("u1"))));
+    EXPECT_TRUE(failure<json::DecodingError>(client.providerSpend(QStringLiteral("u1"), {})));
     cloud.respond("GET", "v1/provider-keys/u1/reveal", R"({"providers":[{"provider":"z-ai","key":null}]})");
-    const auto error = failure<json::DecodingError>(client.revealProviderKeys(QStringLiteral("u1")));
+    const auto error = failure<json::DecodingError>(client.revealProviderKeys(QStringLiteral("u1"), {}));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->path(), QStringLiteral("$.providers[0].key"));
 }
@@ -370,11 +370,11 @@ TEST(CloudAPIDeploy, CatalogOperations)
     cloud.respond("DELETE", "v1/catalog/u1/entries/e1", R"({"deleted":true})");
     const CloudAPIClient client(cloud.baseUrl(), QStringLiteral("at"));
 
-    EXPECT_EQ(await(client.catalogStatus(QStringLiteral("u1"), QStringLiteral("e1"))).entryId, "e1");
+    EXPECT_EQ(await(client.catalogStatus(QStringLiteral("u1"), QStringLiteral("e1"), {})).entryId, "e1");
     expectRequest(cloud.lastRequest(), {"GET", "/api/v1/catalog/u1/entries/e1/status"});
 
     const CatalogActionResult result =
-        await(client.runCatalogAction(QStringLiteral("u1"), QStringLiteral("e1"), CatalogActionKind::openLogs));
+        await(client.runCatalogAction(QStringLiteral("u1"), QStringLiteral("e1"), CatalogActionKind::openLogs, {}));
     EXPECT_EQ(result.action, CatalogActionKind::openLogs);
     expectRequest(cloud.lastRequest(), {"POST", "/api/v1/catalog/u1/entries/e1/actions", true});
     EXPECT_EQ(cloud.lastRequest().body, QByteArray(R"({"action":"open-logs"})"));
@@ -382,22 +382,22 @@ TEST(CloudAPIDeploy, CatalogOperations)
     // "delete" is an action's name, sent with POST.
     cloud.respond("POST", "v1/catalog/u1/entries/e1/actions", TestHttpServer::json(409, R"({"error":"busy"})"));
     EXPECT_TRUE(failure<CloudAPIError>(
-        client.runCatalogAction(QStringLiteral("u1"), QStringLiteral("e1"), CatalogActionKind::remove)));
+        client.runCatalogAction(QStringLiteral("u1"), QStringLiteral("e1"), CatalogActionKind::remove, {})));
     EXPECT_EQ(cloud.lastRequest().method, QByteArray("POST"));
     EXPECT_EQ(cloud.lastRequest().body, QByteArray(R"({"action":"delete"})"));
 
-    EXPECT_TRUE(await(client.deleteCatalogEntry(QStringLiteral("u1"), QStringLiteral("e1"))));
+    EXPECT_TRUE(await(client.deleteCatalogEntry(QStringLiteral("u1"), QStringLiteral("e1"), {})));
     expectRequest(cloud.lastRequest(), {"DELETE", "/api/v1/catalog/u1/entries/e1"});
 
     // An entry whose date is unset cannot be written: nothing is sent.
     const int sent = cloud.requests().size();
-    EXPECT_THROW(await(client.createCatalogEntry(QStringLiteral("u1"), CatalogEntry{})), json::EncodingError);
+    EXPECT_THROW(await(client.createCatalogEntry(QStringLiteral("u1"), CatalogEntry{}, {})), json::EncodingError);
     EXPECT_EQ(cloud.requests().size(), sent);
 
     // createCatalogEntry posts to ".../entries" without a trailing "/".
     CatalogEntry entry;
     entry.lastDeployAt = QDateTime(QDate(2026, 4, 22), QTime(10, 0), QTimeZone::utc());
-    EXPECT_ANY_THROW(await(client.createCatalogEntry(QStringLiteral("u1"), entry)));
+    EXPECT_ANY_THROW(await(client.createCatalogEntry(QStringLiteral("u1"), entry, {})));
     EXPECT_EQ(cloud.lastRequest().target, QByteArray("/api/v1/catalog/u1/entries"));
     EXPECT_EQ(cloud.lastRequest().header("content-type"), QByteArray("application/json"));
 }
@@ -410,12 +410,12 @@ TEST(CloudAPIDeploy, ServersRunsPreviewsAndInference)
     cloud.respond("DELETE", "v1/deploy/servers/odd", R"({"removed":true})");
     const CloudAPIClient client(cloud.baseUrl(), QStringLiteral("at"));
 
-    EXPECT_FALSE(await(client.deleteServer(QStringLiteral("srv-1"))));
+    EXPECT_FALSE(await(client.deleteServer(QStringLiteral("srv-1"), {})));
     expectRequest(cloud.lastRequest(), {"DELETE", "/api/v1/deploy/servers/srv-1"});
-    const auto gone = failure<CloudAPIError>(client.deleteServer(QStringLiteral("gone")));
+    const auto gone = failure<CloudAPIError>(client.deleteServer(QStringLiteral("gone"), {}));
     ASSERT_TRUE(gone);
     EXPECT_EQ(gone->httpStatusCode(), 404);
-    EXPECT_TRUE(failure<json::DecodingError>(client.deleteServer(QStringLiteral("odd"))));
+    EXPECT_TRUE(failure<json::DecodingError>(client.deleteServer(QStringLiteral("odd"), {})));
 
     // The body records go out exactly as encoded by their own rules.
     const struct {
@@ -425,16 +425,16 @@ TEST(CloudAPIDeploy, ServersRunsPreviewsAndInference)
         QByteArray expectedBody;
     } posts[] = {
         {"POST", "/api/v1/deploy/servers",
-         [&] { await(client.createServer(DeploymentTarget{})); },
+         [&] { await(client.createServer(DeploymentTarget{}, {})); },
          json::encode(DeploymentTarget{})},
         {"POST", "/api/v1/deploy/runs",
-         [&] { await(client.triggerDeployRun(DeployRunRequest{})); },
+         [&] { await(client.triggerDeployRun(DeployRunRequest{}, {})); },
          json::encode(DeployRunRequest{})},
         {"POST", "/api/v1/deploy/previews",
-         [&] { await(client.startPreviewDeploy(PreviewDeployRequest{})); },
+         [&] { await(client.startPreviewDeploy(PreviewDeployRequest{}, {})); },
          json::encode(PreviewDeployRequest{})},
         {"POST", "/api/v1/inference/proxy",
-         [&] { await(client.inference(InferenceRequest{})); },
+         [&] { await(client.inference(InferenceRequest{}, {})); },
          json::encode(InferenceRequest{})},
     };
     for (const auto& post : posts) {
@@ -444,7 +444,7 @@ TEST(CloudAPIDeploy, ServersRunsPreviewsAndInference)
         EXPECT_EQ(cloud.lastRequest().body, post.expectedBody);
     }
 
-    EXPECT_ANY_THROW(await(client.previewDeployRun(QStringLiteral("run-1"))));
+    EXPECT_ANY_THROW(await(client.previewDeployRun(QStringLiteral("run-1"), {})));
     expectRequest(cloud.lastRequest(), {"GET", "/api/v1/deploy/previews/run-1"});
 }
 
@@ -471,7 +471,7 @@ TEST(CloudAPISync, PullSessionsSendsTheWholePartOfSinceOrNothing)
         {1e300, "/api/v1/sync/sessions"},
     };
     for (const auto& c : cases) {
-        const SyncSessionsResponse pulled = await(client.pullSessions(c.since));
+        const SyncSessionsResponse pulled = await(client.pullSessions(c.since, {}));
         ASSERT_EQ(pulled.sessions.size(), 1u);
         EXPECT_EQ(pulled.sessions[0].title, QStringLiteral("One"));
         expectRequest(cloud.lastRequest(), {"GET", c.expectedTarget});
@@ -486,28 +486,28 @@ TEST(CloudAPISync, PushesAndMessagePages)
     cloud.respond("GET", "v1/sync/sessions/s1/messages", R"({"messages":[],"cursor":7,"hasMore":false})");
     const CloudAPIClient client(cloud.baseUrl(), QStringLiteral("at"));
 
-    EXPECT_EQ(await(client.pushSessions({})).synced, 7);
+    EXPECT_EQ(await(client.pushSessions({}, {})).synced, 7);
     expectRequest(cloud.lastRequest(), {"POST", "/api/v1/sync/sessions", true});
     EXPECT_EQ(cloud.lastRequest().body, QByteArray(R"({"sessions":[]})"));
 
     OCSession session;
     session.id = QStringLiteral("s1");
     session.title = QStringLiteral("Fix the build");
-    await(client.pushSessions({session}));
+    await(client.pushSessions({session}, {}));
     EXPECT_EQ(cloud.lastRequest().body, QByteArray(R"({"sessions":[{"id":"s1","title":"Fix the build"}]})"));
 
-    const SyncMessagesCountResponse pushed = await(client.pushMessages(QStringLiteral("s/1"), {}));
+    const SyncMessagesCountResponse pushed = await(client.pushMessages(QStringLiteral("s/1"), {}, {}));
     EXPECT_EQ(pushed.cursor, 3);
     expectRequest(cloud.lastRequest(), {"POST", "/api/v1/sync/sessions/s%2F1/messages", true});
     EXPECT_EQ(cloud.lastRequest().body, QByteArray(R"({"messages":[]})"));
 
-    const SyncMessagesResponse page = await(client.pullMessages(QStringLiteral("s1"), 0, 50));
+    const SyncMessagesResponse page = await(client.pullMessages(QStringLiteral("s1"), 0, 50, {}));
     EXPECT_EQ(page, (SyncMessagesResponse{{}, 7, false}));
     expectRequest(cloud.lastRequest(), {"GET", "/api/v1/sync/sessions/s1/messages?cursor=0&limit=50"});
 
     cloud.respond("GET", "v1/sync/sessions/s1/messages", R"({"messages":[],"cursor":7})");
-    EXPECT_TRUE(failure<json::DecodingError>(client.pullMessages(QStringLiteral("s1"), 7, 50)));
-    EXPECT_TRUE(failure<CloudAPIError>(client.pullMessages(QString(), 0, 50)));
+    EXPECT_TRUE(failure<json::DecodingError>(client.pullMessages(QStringLiteral("s1"), 7, 50, {})));
+    EXPECT_TRUE(failure<CloudAPIError>(client.pullMessages(QString(), 0, 50, {})));
 }
 
 // ---- code workspaces ------------------------------------------------------------------------
@@ -522,27 +522,27 @@ TEST(CloudAPICodeWorkspaces, RequestsAndTheirBodies)
     cloud.respond("POST", "v1/code-workspaces/w1/upload-zip", kWorkspace);
     const CloudAPIClient client(cloud.baseUrl(), QStringLiteral("at"));
 
-    const auto list = await(client.codeWorkspaces());
+    const auto list = await(client.codeWorkspaces({}));
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].type, CloudCodeWorkspaceType::cloudEphemeral);
     expectRequest(cloud.lastRequest(), {"GET", "/api/v1/code-workspaces"});
 
-    await(client.createCodeWorkspace(QStringLiteral("site"), CloudCodeWorkspaceType::cloudPersistent, std::nullopt));
+    await(client.createCodeWorkspace(QStringLiteral("site"), CloudCodeWorkspaceType::cloudPersistent, std::nullopt, {}));
     expectRequest(cloud.lastRequest(), {"POST", "/api/v1/code-workspaces", true});
     EXPECT_EQ(cloud.lastJsonBody(), (QJsonObject{{"name", "site"}, {"type", "cloud-persistent"}}));
     await(client.createCodeWorkspace(QStringLiteral("site"), CloudCodeWorkspaceType::shared,
-                                     QStringLiteral("https://git.example/site.git")));
+                                     QStringLiteral("https://git.example/site.git"), {}));
     EXPECT_EQ(cloud.lastJsonBody().value("gitRepoUrl").toString(), QStringLiteral("https://git.example/site.git"));
 
-    await(client.updateCodeWorkspace(QStringLiteral("w1"), std::nullopt, std::nullopt));
+    await(client.updateCodeWorkspace(QStringLiteral("w1"), std::nullopt, std::nullopt, {}));
     expectRequest(cloud.lastRequest(), {"PUT", "/api/v1/code-workspaces/w1", true});
     EXPECT_EQ(cloud.lastRequest().body, QByteArray("{}"));
 
-    EXPECT_FALSE(await(client.deleteCodeWorkspace(QStringLiteral("w1"))));
+    EXPECT_FALSE(await(client.deleteCodeWorkspace(QStringLiteral("w1"), {})));
     expectRequest(cloud.lastRequest(), {"DELETE", "/api/v1/code-workspaces/w1"});
 
     const QByteArray zip("PK\x05\x06\x00\xFF\r\n\x00", 10);
-    EXPECT_EQ(await(client.uploadCodeWorkspaceZip(QStringLiteral("w1"), zip)).id, QStringLiteral("w1"));
+    EXPECT_EQ(await(client.uploadCodeWorkspaceZip(QStringLiteral("w1"), zip, {})).id, QStringLiteral("w1"));
     const auto upload = cloud.lastRequest();
     EXPECT_EQ(upload.target, QByteArray("/api/v1/code-workspaces/w1/upload-zip"));
     EXPECT_EQ(upload.header("accept"), QByteArray("application/json"));
@@ -569,7 +569,7 @@ TEST(CloudAPICodeWorkspaces, OneBadWorkspaceFailsTheWholeList)
         SCOPED_TRACE(c.name);
         TestCloudServer cloud;
         cloud.respond("GET", "v1/code-workspaces", "[" + good + "," + c.element + "]");
-        const auto error = failure<json::DecodingError>(CloudAPIClient(cloud.baseUrl()).codeWorkspaces());
+        const auto error = failure<json::DecodingError>(CloudAPIClient(cloud.baseUrl()).codeWorkspaces({}));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->path(), QString::fromLatin1(c.expectedPath));
     }

@@ -44,7 +44,7 @@ TEST(CloudAPIPipeline, PathIsJoinedToTheBasePathWithOneSlash)
         SCOPED_TRACE(c.name);
         TestCloudServer cloud(c.basePath);
         cloud.respond("GET", "v1/plans", R"({"plans":[]})");
-        EXPECT_TRUE(await(clientFor(cloud.baseUrl(c.trailingSlash)).plans()).empty());
+        EXPECT_TRUE(await(clientFor(cloud.baseUrl(c.trailingSlash)).plans({})).empty());
         ASSERT_EQ(cloud.requests().size(), 1);
         EXPECT_EQ(cloud.lastRequest().target, c.expectedTarget);
     }
@@ -54,7 +54,7 @@ TEST(CloudAPIPipeline, PathIsJoinedToTheBasePathWithOneSlash)
     cloud.respond("GET", "health", kHealth);
     QUrl bare = cloud.originUrl();
     bare.setPath(QString());
-    await(clientFor(bare).health());
+    await(clientFor(bare).health({}));
     EXPECT_EQ(cloud.lastRequest().target, QByteArray("/health"));
 }
 
@@ -79,7 +79,7 @@ TEST(CloudAPIPipeline, QueryItemsAreSentOnlyWhenGivenAndInOrder)
         {BillingTier::team, std::nullopt, "/api/v1/usage/u1?tier=team"},
     };
     for (const auto& c : cases) {
-        const UsageEnvelope usage = await(client.usage(QStringLiteral("u1"), c.tier, c.budget));
+        const UsageEnvelope usage = await(client.usage(QStringLiteral("u1"), c.tier, c.budget, {}));
         EXPECT_EQ(usage.summary.userId, QStringLiteral("u1"));
         EXPECT_EQ(cloud.lastRequest().target, c.expectedTarget);
     }
@@ -102,7 +102,7 @@ TEST(CloudAPIPipeline, BearerTokenOnlyWhenPresentAndNoContentTypeWithoutBody)
         SCOPED_TRACE(c.name);
         TestCloudServer cloud;
         cloud.respond("GET", "health", kHealth);
-        const CloudHealthResponse health = await(clientFor(cloud.baseUrl(), c.token).health());
+        const CloudHealthResponse health = await(clientFor(cloud.baseUrl(), c.token).health({}));
         EXPECT_TRUE(health.ok);
         const auto request = cloud.lastRequest();
         EXPECT_EQ(request.method, QByteArray("GET"));
@@ -121,11 +121,11 @@ TEST(CloudAPIPipeline, SuccessIsExactlyTwoHundredToTwoNinetyNine)
     const CloudAPIClient client = clientFor(cloud.baseUrl());
     for (int status : {200, 204, 299}) {
         cloud.respond("GET", "v1/me/export", TestHttpServer::text(status, status == 204 ? "" : "zip", "application/zip"));
-        EXPECT_NO_THROW(await(client.exportMyData())) << status;
+        EXPECT_NO_THROW(await(client.exportMyData({}))) << status;
     }
     for (int status : {300, 304, 400, 404, 500}) {
         cloud.respond("GET", "v1/me/export", TestHttpServer::text(status, "", "text/plain"));
-        const auto error = failure<CloudAPIError>(client.exportMyData());
+        const auto error = failure<CloudAPIError>(client.exportMyData({}));
         ASSERT_TRUE(error) << status;
         EXPECT_EQ(*error, CloudAPIError::httpStatus(status, QString())) << status;
     }
@@ -165,7 +165,7 @@ TEST(CloudAPIPipeline, ErrorAnswersMapToCloudErrorsEndToEnd)
         SCOPED_TRACE(c.name);
         TestCloudServer cloud;
         cloud.respond("GET", "v1/auth/profile", TestHttpServer::text(c.status, c.body, c.contentType));
-        const auto error = failure<CloudAPIError>(clientFor(cloud.baseUrl()).profile());
+        const auto error = failure<CloudAPIError>(clientFor(cloud.baseUrl()).profile({}));
         ASSERT_TRUE(error);
         EXPECT_EQ(*error, CloudAPIError::httpStatus(c.status, c.expectedBody));
         EXPECT_EQ(error->description(), c.expectedDescription);
@@ -179,15 +179,15 @@ TEST(CloudAPIPipeline, EmptySuccessBodyFailsOnlyWhereItMustDecode)
     cloud.respond("GET", "v1/auth/profile", TestHttpServer::text(200, "", "application/json"));
     cloud.respond("GET", "v1/me/export", TestHttpServer::text(200, "", "application/zip"));
     const CloudAPIClient client = clientFor(cloud.baseUrl());
-    EXPECT_TRUE(failure<json::DecodingError>(client.profile()));
-    EXPECT_TRUE(await(client.exportMyData()).isEmpty());
+    EXPECT_TRUE(failure<json::DecodingError>(client.profile({})));
+    EXPECT_TRUE(await(client.exportMyData({})).isEmpty());
 }
 
 TEST(CloudAPIPipeline, TransportFailuresAreTransportErrors)
 {
     TestCloudServer cloud;
     cloud.drop("GET", "health");
-    const auto cut = failure<CloudAPIClient::TransportError>(clientFor(cloud.baseUrl()).health());
+    const auto cut = failure<CloudAPIClient::TransportError>(clientFor(cloud.baseUrl()).health({}));
     ASSERT_TRUE(cut);
     EXPECT_FALSE(cut->isTimeout());
     EXPECT_FALSE(cut->description().isEmpty());
@@ -195,7 +195,7 @@ TEST(CloudAPIPipeline, TransportFailuresAreTransportErrors)
     // Nothing listens on port 1 of the loopback address. (A port released by this test could be
     // taken by a test running in parallel.)
     const QUrl closed(QStringLiteral("http://127.0.0.1:1/api/"));
-    const auto refused = failure<CloudAPIClient::TransportError>(clientFor(closed).health());
+    const auto refused = failure<CloudAPIClient::TransportError>(clientFor(closed).health({}));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->code(), QNetworkReply::ConnectionRefusedError);
 }
@@ -204,7 +204,7 @@ TEST(CloudAPIPipeline, IdleTimeOutFailsAsTimeout)
 {
     TestCloudServer cloud;
     cloud.hang("GET", "health");
-    const auto error = failure<CloudAPIClient::TransportError>(clientFor(cloud.baseUrl()).withIdleTimeout(200).health());
+    const auto error = failure<CloudAPIClient::TransportError>(clientFor(cloud.baseUrl()).withIdleTimeout(200).health({}));
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->isTimeout());
     EXPECT_EQ(error->description(), QStringLiteral("The request timed out."));
@@ -233,7 +233,7 @@ TEST(CloudAPIPipeline, AnAnswerCutShortFailsInsteadOfPassingForTheWholeBody)
         partial.keepOpen = true;
         cloud.respond("GET", "v1/me/export", partial);
 
-        auto outcome = cloud_test::start(clientFor(cloud.baseUrl()).withIdleTimeout(c.cut ? 10'000 : 300).exportMyData());
+        auto outcome = cloud_test::start(clientFor(cloud.baseUrl()).withIdleTimeout(c.cut ? 10'000 : 300).exportMyData({}));
         ASSERT_TRUE(cloud.http().waitForStreams(1));
         if (c.cut)
             cloud.http().dropStreams();
@@ -261,7 +261,7 @@ TEST(CloudAPIPipeline, UnusableBaseURLsAreInvalidURLWithThePathText)
     for (const QString& base : {QString(), QStringLiteral("not a url"), QStringLiteral("file:///tmp/cloud/"),
                                 QStringLiteral("/relative/only")}) {
         SCOPED_TRACE(base.toStdString());
-        const auto error = failure<CloudAPIError>(CloudAPIClient(QUrl(base)).plans());
+        const auto error = failure<CloudAPIError>(CloudAPIClient(QUrl(base)).plans({}));
         ASSERT_TRUE(error);
         EXPECT_EQ(*error, CloudAPIError::invalidURL(QStringLiteral("v1/plans")));
     }
@@ -286,7 +286,7 @@ TEST(CloudAPIPipeline, IdsBecomeExactlyOneEscapedSegment)
     };
     for (const auto& c : cases) {
         cloud.clearRequests();
-        await(client.revealProviderKeys(c.id));
+        await(client.revealProviderKeys(c.id, {}));
         ASSERT_EQ(cloud.requests().size(), 1);
         EXPECT_EQ(cloud.lastRequest().target, c.expectedTarget);
         EXPECT_TRUE(cloud.lastRequest().rawQuery.isEmpty());
@@ -294,9 +294,9 @@ TEST(CloudAPIPipeline, IdsBecomeExactlyOneEscapedSegment)
 
     // Ids that would merge or climb segments are refused before anything is sent.
     cloud.clearRequests();
-    const auto empty = failure<CloudAPIError>(client.revealProviderKeys(QString()));
-    const auto dot = failure<CloudAPIError>(client.revealProviderKeys(QStringLiteral(".")));
-    const auto dotdot = failure<CloudAPIError>(client.clearProviderKey(QStringLiteral("u1"), QStringLiteral("..")));
+    const auto empty = failure<CloudAPIError>(client.revealProviderKeys(QString(), {}));
+    const auto dot = failure<CloudAPIError>(client.revealProviderKeys(QStringLiteral("."), {}));
+    const auto dotdot = failure<CloudAPIError>(client.clearProviderKey(QStringLiteral("u1"), QStringLiteral(".."), {}));
     ASSERT_TRUE(empty && dot && dotdot);
     EXPECT_EQ(*empty, CloudAPIError::invalidURL(QStringLiteral("v1/provider-keys//reveal")));
     EXPECT_EQ(*dot, CloudAPIError::invalidURL(QStringLiteral("v1/provider-keys/./reveal")));
@@ -350,13 +350,13 @@ TEST(CloudAPIPipeline, SevenConcurrentRequestsOnAShortLivedClientComplete)
     {
         // The client is gone before any answer arrives.
         const CloudAPIClient client = clientFor(cloud.baseUrl());
-        health = cloud_test::start(client.health());
-        plans = cloud_test::start(client.plans());
-        servers = cloud_test::start(client.servers());
-        keys = cloud_test::start(client.revealProviderKeys(QStringLiteral("u1")));
-        devices = cloud_test::start(client.relayDiscover());
-        sessions = cloud_test::start(client.pullSessions(std::nullopt));
-        workspaces = cloud_test::start(CloudAPIClient(cloud.baseUrl(), QStringLiteral("t")).codeWorkspaces());
+        health = cloud_test::start(client.health({}));
+        plans = cloud_test::start(client.plans({}));
+        servers = cloud_test::start(client.servers({}));
+        keys = cloud_test::start(client.revealProviderKeys(QStringLiteral("u1"), {}));
+        devices = cloud_test::start(client.relayDiscover({}));
+        sessions = cloud_test::start(client.pullSessions(std::nullopt, {}));
+        workspaces = cloud_test::start(CloudAPIClient(cloud.baseUrl(), QStringLiteral("t")).codeWorkspaces({}));
     }
     ASSERT_TRUE(cloud.waitForRequests(7));
     QElapsedTimer timer;
@@ -392,8 +392,8 @@ TEST(CloudAPIPipeline, RedirectsToAnotherOriginNeverCarryTokens)
     cloud.redirect("GET", "v1/relay/status", foreignStatus, 307);
 
     const CloudAPIClient client = clientFor(cloud.baseUrl(), QStringLiteral("secret-bearer"));
-    const auto bearer = failure<CloudAPIError>(client.health());
-    const auto relay = failure<CloudAPIError>(client.relayStatus(QStringLiteral("secret-relay")));
+    const auto bearer = failure<CloudAPIError>(client.health({}));
+    const auto relay = failure<CloudAPIError>(client.relayStatus(QStringLiteral("secret-relay"), {}));
     // The redirect is not followed: it reaches the caller as the status it is.
     ASSERT_TRUE(bearer && relay);
     EXPECT_EQ(bearer->httpStatusCode(), 302);
@@ -411,7 +411,7 @@ TEST(CloudAPIPipeline, RedirectsWithinTheSameOriginAreFollowed)
     TestCloudServer cloud;
     cloud.redirect("GET", "health", "/api/health-moved");
     cloud.respond("GET", "health-moved", kHealth);
-    EXPECT_TRUE(await(clientFor(cloud.baseUrl()).health()).ok);
+    EXPECT_TRUE(await(clientFor(cloud.baseUrl()).health({})).ok);
     ASSERT_EQ(cloud.requests().size(), 2);
     EXPECT_EQ(cloud.requests().at(1).target, QByteArray("/api/health-moved"));
 }
@@ -423,16 +423,16 @@ TEST(CloudAPIPipeline, TokensThatWouldBreakOutOfTheirHeaderAreNeverSent)
     cloud.respond("GET", "v1/relay/status", R"({"online":true,"lastSeen":1,"sessionId":"s"})");
     for (const QString& token : {QStringLiteral("abc\r\nX-Injected: 1"), QStringLiteral("abc\ndef"),
                                  QString::fromUtf16(u"a\0b", 3), QStringLiteral("a\x7f")}) {
-        const auto bearer = failure<CloudAPIClient::InvalidCredentialError>(clientFor(cloud.baseUrl(), token).health());
+        const auto bearer = failure<CloudAPIClient::InvalidCredentialError>(clientFor(cloud.baseUrl(), token).health({}));
         ASSERT_TRUE(bearer);
         EXPECT_FALSE(bearer->description().contains(QStringLiteral("abc")));
         EXPECT_TRUE(failure<CloudAPIClient::InvalidCredentialError>(
-            clientFor(cloud.baseUrl()).relayStatus(token)));
+            clientFor(cloud.baseUrl()).relayStatus(token, {})));
     }
     EXPECT_TRUE(cloud.requests().isEmpty());
 
     // A tab or text beyond ASCII is a legal header value.
-    EXPECT_TRUE(await(clientFor(cloud.baseUrl(), QStringLiteral("a\tb")).health()).ok);
+    EXPECT_TRUE(await(clientFor(cloud.baseUrl(), QStringLiteral("a\tb")).health({})).ok);
     EXPECT_EQ(cloud.lastRequest().header("authorization"), QByteArray("Bearer a\tb"));
 }
 
@@ -473,21 +473,21 @@ TEST(CloudAPIPipeline, AChangingRequestLeavesOnceEvenWhenItsConnectionDrops)
     const Case cases[] = {
         {"POST with a JSON body", "POST", "v1/auth/magic-link/start",
          [](const CloudAPIClient& c) {
-             return discard(c.startMagicLink(QStringLiteral("a@b.c"), std::nullopt, std::nullopt));
+             return discard(c.startMagicLink(QStringLiteral("a@b.c"), std::nullopt, std::nullopt, {}));
          }},
         {"POST on the relay", "POST", "v1/relay/push",
          [](const CloudAPIClient& c) {
-             return discard(c.relayPush(QStringLiteral("relay-1"), QStringLiteral("up"), QStringLiteral("hi")));
+             return discard(c.relayPush(QStringLiteral("relay-1"), QStringLiteral("up"), QStringLiteral("hi"), {}));
          }},
         {"POST of raw bytes", "POST", "v1/code-workspaces/w1/upload-zip",
-         [](const CloudAPIClient& c) { return discard(c.uploadCodeWorkspaceZip(QStringLiteral("w1"), zipArchive())); }},
+         [](const CloudAPIClient& c) { return discard(c.uploadCodeWorkspaceZip(QStringLiteral("w1"), zipArchive(), {})); }},
         {"PUT", "PUT", "v1/provider-keys/u1/z-ai",
          [](const CloudAPIClient& c) {
-             return discard(c.setProviderKey(QStringLiteral("u1"), QStringLiteral("z-ai"), QStringLiteral("k")));
+             return discard(c.setProviderKey(QStringLiteral("u1"), QStringLiteral("z-ai"), QStringLiteral("k"), {}));
          }},
         {"DELETE with a body", "DELETE", "v1/auth/password",
-         [](const CloudAPIClient& c) { return discard(c.removePassword(QStringLiteral("old"))); }},
-        {"DELETE without a body", "DELETE", "v1/me", [](const CloudAPIClient& c) { return discard(c.deleteMe()); }},
+         [](const CloudAPIClient& c) { return discard(c.removePassword(QStringLiteral("old"), {})); }},
+        {"DELETE without a body", "DELETE", "v1/me", [](const CloudAPIClient& c) { return discard(c.deleteMe({})); }},
     };
     constexpr int rounds = 5;
     for (const Case& c : cases) {
@@ -499,7 +499,7 @@ TEST(CloudAPIPipeline, AChangingRequestLeavesOnceEvenWhenItsConnectionDrops)
         const CloudAPIClient client = clientFor(cloud.baseUrl());
         for (int round = 0; round < rounds; ++round) {
             // The request goes on a connection that has already served an answer.
-            EXPECT_TRUE(await(client.health()).ok);
+            EXPECT_TRUE(await(client.health({})).ok);
             const auto error = failure<CloudAPIClient::TransportError>(c.call(client));
             ASSERT_TRUE(error);
             EXPECT_FALSE(error->isTimeout());
@@ -536,7 +536,7 @@ TEST(CloudAPIPipeline, ACutExportNeverPassesForTheWholeArchive)
         for (int round = 0; round < rounds; ++round) {
             std::vector<std::shared_ptr<cloud_test::Outcome<QByteArray>>> outcomes;
             for (int i = 0; i < inFlight; ++i)
-                outcomes.push_back(cloud_test::start(client.exportMyData()));
+                outcomes.push_back(cloud_test::start(client.exportMyData({})));
             QElapsedTimer timer;
             timer.start();
             auto allDone = [&] {
@@ -585,14 +585,14 @@ TEST(CloudAPIPipeline, AChunkedExportIsWholeOnlyWhenItEndsWithTheArchiveEndRecor
         if (!c.body.isEmpty())
             response.chunks = {{0, c.body.left(c.body.size() / 2)}, {0, c.body.mid(c.body.size() / 2)}};
         cloud.respond("GET", "v1/me/export", response);
-        const auto outcome = cloud_test::run(clientFor(cloud.baseUrl()).exportMyData());
+        const auto outcome = cloud_test::run(clientFor(cloud.baseUrl()).exportMyData({}));
         ASSERT_TRUE(outcome.finished);
         if (c.whole) {
             ASSERT_TRUE(outcome.value);
             EXPECT_EQ(*outcome.value, c.body);
         } else {
             EXPECT_FALSE(outcome.value);
-            EXPECT_TRUE(failure<CloudAPIClient::TransportError>(clientFor(cloud.baseUrl()).exportMyData()));
+            EXPECT_TRUE(failure<CloudAPIClient::TransportError>(clientFor(cloud.baseUrl()).exportMyData({})));
         }
     }
 }
@@ -618,7 +618,7 @@ TEST(CloudAPIPipeline, PlainHttpIsRefusedOffThisMachine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base);
-        const auto outcome = cloud_test::run(clientFor(QUrl(QString::fromLatin1(c.base))).profile());
+        const auto outcome = cloud_test::run(clientFor(QUrl(QString::fromLatin1(c.base))).profile({}));
         ASSERT_TRUE(outcome.finished);
         ASSERT_TRUE(outcome.error);
         bool invalidURL = false;

@@ -89,9 +89,9 @@ TEST_F(WebSocketClientTest, SendsAndReceivesTextAndBinaryMessages)
     Peer peer;
     const WebSocketConnection connection = WebSocketClient::live().connect(peer.request());
     auto sent = start([connection]() -> QCoro::Task<> {
-        co_await connection.send(SocketMessage::string(QString()));
-        co_await connection.send(SocketMessage::string(QStringLiteral("привет")));
-        co_await connection.send(SocketMessage::data(QByteArray("\x00\xff", 2)));
+        co_await connection.send(SocketMessage::string(QString()), {});
+        co_await connection.send(SocketMessage::string(QStringLiteral("привет")), {});
+        co_await connection.send(SocketMessage::data(QByteArray("\x00\xff", 2)), {});
     });
     ASSERT_TRUE(waitUntil([&] { return sent->done && peer.received.size() == 3; }));
     ASSERT_FALSE(sent->error);
@@ -101,11 +101,11 @@ TEST_F(WebSocketClientTest, SendsAndReceivesTextAndBinaryMessages)
 
     auto received = std::make_shared<std::vector<SocketMessage>>();
     auto reading = start([connection, received]() -> QCoro::Task<> {
-        received->push_back(co_await connection.receive());
-        received->push_back(co_await connection.receive());
+        received->push_back(co_await connection.receive({}));
+        received->push_back(co_await connection.receive({}));
     });
     // A waiting receive does not hold up a send.
-    auto sentWhileWaiting = start([connection]() -> QCoro::Task<> { co_await connection.send(SocketMessage::string(QStringLiteral("ping"))); });
+    auto sentWhileWaiting = start([connection]() -> QCoro::Task<> { co_await connection.send(SocketMessage::string(QStringLiteral("ping")), {}); });
     ASSERT_TRUE(waitUntil([&] { return sentWhileWaiting->done && peer.received.size() == 4; }));
     EXPECT_FALSE(reading->done);
     peer.sockets.front()->sendTextMessage(QStringLiteral("hello"));
@@ -123,7 +123,7 @@ TEST_F(WebSocketClientTest, ConnectToAnAddressThatDoesNotAnswerFailsOnFirstRecei
         url = gone.request().url();
     }
     const WebSocketConnection connection = WebSocketClient::live().connect(QNetworkRequest(url));
-    auto reading = start([connection]() -> QCoro::Task<> { co_await connection.receive(); });
+    auto reading = start([connection]() -> QCoro::Task<> { co_await connection.receive({}); });
     ASSERT_TRUE(waitUntil([&] { return reading->done; }));
     ASSERT_TRUE(reading->error);
     EXPECT_THROW(std::rethrow_exception(reading->error), WebSocketError);
@@ -133,14 +133,14 @@ TEST_F(WebSocketClientTest, AfterCloseSendAndReceiveThrowAndThePeerSeesTheClose)
 {
     Peer peer;
     const WebSocketConnection connection = WebSocketClient::live().connect(peer.request());
-    auto sent = start([connection]() -> QCoro::Task<> { co_await connection.send(SocketMessage::string(QStringLiteral("one"))); });
+    auto sent = start([connection]() -> QCoro::Task<> { co_await connection.send(SocketMessage::string(QStringLiteral("one")), {}); });
     ASSERT_TRUE(waitUntil([&] { return sent->done && peer.received.size() == 1; }));
     connection.close(QWebSocketProtocol::CloseCodeGoingAway, "bye");
     ASSERT_TRUE(waitUntil([&] { return peer.disconnects == 1; }));
     EXPECT_EQ(peer.sockets.front()->closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
     EXPECT_EQ(peer.sockets.front()->closeReason(), QStringLiteral("bye"));
-    auto late = start([connection]() -> QCoro::Task<> { co_await connection.send(SocketMessage::string(QStringLiteral("two"))); });
-    auto lateReceive = start([connection]() -> QCoro::Task<> { co_await connection.receive(); });
+    auto late = start([connection]() -> QCoro::Task<> { co_await connection.send(SocketMessage::string(QStringLiteral("two")), {}); });
+    auto lateReceive = start([connection]() -> QCoro::Task<> { co_await connection.receive({}); });
     ASSERT_TRUE(waitUntil([&] { return late->done && lateReceive->done; }));
     EXPECT_TRUE(late->error);
     EXPECT_TRUE(lateReceive->error);
@@ -151,7 +151,7 @@ TEST_F(WebSocketClientTest, CloseDropsMessagesNotYetReceived)
     Peer peer;
     const WebSocketConnection connection = WebSocketClient::live().connect(peer.request());
     auto first = std::make_shared<std::optional<SocketMessage>>();
-    auto reading = start([connection, first]() -> QCoro::Task<> { *first = co_await connection.receive(); });
+    auto reading = start([connection, first]() -> QCoro::Task<> { *first = co_await connection.receive({}); });
     ASSERT_TRUE(waitUntil([&] { return !peer.sockets.empty(); }));
     peer.sockets.front()->sendTextMessage(QStringLiteral("read"));
     peer.sockets.front()->sendTextMessage(QStringLiteral("unread"));
@@ -159,7 +159,7 @@ TEST_F(WebSocketClientTest, CloseDropsMessagesNotYetReceived)
     EXPECT_EQ(*first, SocketMessage::string(QStringLiteral("read")));
     drainEventLoop(); // "unread" has arrived and waits for a receive()
     connection.close();
-    auto late = start([connection]() -> QCoro::Task<> { co_await connection.receive(); });
+    auto late = start([connection]() -> QCoro::Task<> { co_await connection.receive({}); });
     ASSERT_TRUE(waitUntil([&] { return late->done; }));
     ASSERT_TRUE(late->error) << "a message was received after close()";
     EXPECT_THROW(std::rethrow_exception(late->error), WebSocketError);

@@ -63,7 +63,7 @@ TEST(ProviderKeySyncCloud, PullWritesNonEmptyKeysAndReturnsEveryEntry)
                     R"({"provider":"gemini","key":"g-first"},{"provider":"gemini","key":"g-later"},)"
                     R"({"provider":"custom","key":" spaced "}]})");
 
-    const std::map<QString, QString> keys = await(f.sync().pull(f.context()));
+    const std::map<QString, QString> keys = await(f.sync().pull(f.context(), {}));
 
     const std::map<QString, QString> expected{
         {"z-ai", ""}, {"exa", "k-exa"}, {"gemini", "g-later"}, {"custom", " spaced "}};
@@ -104,7 +104,7 @@ TEST(ProviderKeySyncCloud, PullThatFailsInTheCloudLeavesTheKeychainUnchanged)
         Fixture f;
         f.put("z-ai", "old-zai");
         c.script(f.cloud);
-        const auto error = failure<ProviderKeySync::SyncError>(f.sync().pull(f.context()));
+        const auto error = failure<ProviderKeySync::SyncError>(f.sync().pull(f.context(), {}));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), ProviderKeySync::SyncError::Kind::network);
         if (!c.expectedDescription.isEmpty()) {
@@ -123,7 +123,7 @@ TEST(ProviderKeySyncCloud, PullStopsAtAKeychainFailureAndThrowsIt)
     f.failingSaves.insert("gemini");
     f.cloud.respond("GET", "v1/provider-keys/u1/reveal",
                     R"({"providers":[{"provider":"exa","key":"k-exa"},{"provider":"gemini","key":"g"}]})");
-    const auto error = failure<KeychainClientError>(f.sync().pull(f.context()));
+    const auto error = failure<KeychainClientError>(f.sync().pull(f.context(), {}));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->status(), -25291);
     EXPECT_FALSE(f.item("gemini"));
@@ -147,7 +147,7 @@ TEST(ProviderKeySyncCloud, SaveStoresInTheCloudThenLocally)
 {
     Fixture f;
     f.cloud.respond("PUT", "v1/provider-keys/u1/exa", R"({"ok":true,"userId":"u1","provider":"exa","hasOverride":true})");
-    await(f.sync().save("exa", "sk-new", f.context()));
+    await(f.sync().save("exa", "sk-new", f.context(), {}));
     EXPECT_EQ(f.item("exa"), QStringLiteral("sk-new"));
     const auto request = f.cloud.lastRequest();
     EXPECT_EQ(request.method, QByteArray("PUT"));
@@ -156,7 +156,7 @@ TEST(ProviderKeySyncCloud, SaveStoresInTheCloudThenLocally)
 
     // Refused by the cloud: nothing is written locally.
     f.cloud.fail("PUT", "v1/provider-keys/u1/exa", 422, "invalid_key");
-    const auto error = failure<ProviderKeySync::SyncError>(f.sync().save("exa", "sk-rejected", f.context()));
+    const auto error = failure<ProviderKeySync::SyncError>(f.sync().save("exa", "sk-rejected", f.context(), {}));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->description(), QStringLiteral("Cloud API request failed with status 422: invalid_key"));
     EXPECT_EQ(f.item("exa"), QStringLiteral("sk-new"));
@@ -167,12 +167,12 @@ TEST(ProviderKeySyncCloud, ClearRemovesInTheCloudThenLocally)
     Fixture f;
     f.put("gemini", "g");
     f.cloud.fail("DELETE", "v1/provider-keys/u1/gemini", 503, "unavailable");
-    EXPECT_TRUE(failure<ProviderKeySync::SyncError>(f.sync().clear("gemini", f.context())));
+    EXPECT_TRUE(failure<ProviderKeySync::SyncError>(f.sync().clear("gemini", f.context(), {})));
     EXPECT_EQ(f.item("gemini"), QStringLiteral("g"));
 
     f.cloud.respond("DELETE", "v1/provider-keys/u1/gemini",
                     R"({"ok":true,"userId":"u1","provider":"gemini","hasOverride":false})");
-    await(f.sync().clear("gemini", f.context()));
+    await(f.sync().clear("gemini", f.context(), {}));
     EXPECT_FALSE(f.item("gemini"));
     EXPECT_EQ(f.cloud.lastRequest().method, QByteArray("DELETE"));
     EXPECT_TRUE(f.cloud.lastRequest().body.isEmpty());
@@ -187,7 +187,7 @@ TEST(ProviderKeySyncCloud, TestValueAsksTheCloudWithoutAToken)
     context.userID = QStringLiteral("u1");
     context.accessToken = QStringLiteral("never-sent");
     const ProviderKeySync sync = ProviderKeySync::testValue();
-    await(sync.pull(context));
+    await(sync.pull(context, {}));
     EXPECT_FALSE(cloud.lastRequest().hasHeader("authorization"));
     EXPECT_TRUE(sync.hasLocalKey("z-ai"));
     EXPECT_TRUE(sync.hasLocalKey("exa"));

@@ -81,7 +81,7 @@ struct EngineWithSession {
         stream.emplace(d);
         if (!stream->waitFor(ofType(QStringLiteral("server.connected"))))
             return QStringLiteral("the event stream never connected");
-        session = awaitTask(SidecarAPI::createSession(d, dir));
+        session = awaitTask(SidecarAPI::createSession(d, dir, {}));
         return {};
     }
 };
@@ -107,32 +107,32 @@ TEST_F(RealEngineTurnTest, SessionsFilesAndStatusesAgainstTheRealEngine)
     }
     QDir(dir).mkdir(QStringLiteral("src"));
 
-    const OCSession first = awaitTask(SidecarAPI::createSession(d, dir));
-    const OCSession second = awaitTask(SidecarAPI::createSession(d, dir));
+    const OCSession first = awaitTask(SidecarAPI::createSession(d, dir, {}));
+    const OCSession second = awaitTask(SidecarAPI::createSession(d, dir, {}));
     EXPECT_EQ(first.directory, dir);
     EXPECT_NE(first.id, second.id);
 
-    const auto limited = awaitTask(SidecarAPI::listSessions(d, dir, 1));
+    const auto limited = awaitTask(SidecarAPI::listSessions(d, dir, 1, {}));
     EXPECT_EQ(limited.size(), 1u);
-    const auto all = awaitTask(SidecarAPI::listSessions(d, dir, 20));
+    const auto all = awaitTask(SidecarAPI::listSessions(d, dir, 20, {}));
     EXPECT_TRUE(hasSession(all, first.id));
     EXPECT_TRUE(hasSession(all, second.id));
     // Another folder's list does not hold them.
-    EXPECT_FALSE(hasSession(awaitTask(SidecarAPI::listSessions(d, dir + QStringLiteral("/src"), 20)), first.id));
+    EXPECT_FALSE(hasSession(awaitTask(SidecarAPI::listSessions(d, dir + QStringLiteral("/src"), 20, {})), first.id));
 
-    const auto statuses = awaitTask(SidecarAPI::listSessionStatuses(d, dir));
+    const auto statuses = awaitTask(SidecarAPI::listSessionStatuses(d, dir, {}));
     for (const auto& [id, status] : statuses)
         EXPECT_NE(status.type, QStringLiteral("busy")) << id.toStdString();
-    EXPECT_TRUE(awaitTask(SidecarAPI::listQuestions(d, dir)).empty());
+    EXPECT_TRUE(awaitTask(SidecarAPI::listQuestions(d, dir, {})).empty());
 
-    const auto files = awaitTask(SidecarAPI::listFiles(d, QString(), dir));
+    const auto files = awaitTask(SidecarAPI::listFiles(d, QString(), dir, {}));
     const auto notes = std::find_if(files.begin(), files.end(), [](const OCFileNode& f) { return f.name() == QStringLiteral("notes.txt"); });
     ASSERT_NE(notes, files.end());
     EXPECT_FALSE(notes->isDirectory());
     const auto src = std::find_if(files.begin(), files.end(), [](const OCFileNode& f) { return f.name() == QStringLiteral("src"); });
     ASSERT_NE(src, files.end());
     EXPECT_TRUE(src->isDirectory());
-    const OCFileContent content = awaitTask(SidecarAPI::readFileContent(d, QStringLiteral("notes.txt"), dir));
+    const OCFileContent content = awaitTask(SidecarAPI::readFileContent(d, QStringLiteral("notes.txt"), dir, {}));
     EXPECT_TRUE(content.isText());
     EXPECT_EQ(content.content, QStringLiteral("hello engine"));
 
@@ -145,22 +145,22 @@ TEST_F(RealEngineTurnTest, SessionsFilesAndStatusesAgainstTheRealEngine)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("inside\n");
     }
-    const OCSession oddSession = awaitTask(SidecarAPI::createSession(d, odd));
+    const OCSession oddSession = awaitTask(SidecarAPI::createSession(d, odd, {}));
     EXPECT_EQ(oddSession.directory, odd);
-    EXPECT_TRUE(hasSession(awaitTask(SidecarAPI::listSessions(d, odd, 20)), oddSession.id));
-    EXPECT_FALSE(hasSession(awaitTask(SidecarAPI::listSessions(d, dir, 20)), oddSession.id));
-    const auto oddFiles = awaitTask(SidecarAPI::listFiles(d, QString(), odd));
+    EXPECT_TRUE(hasSession(awaitTask(SidecarAPI::listSessions(d, odd, 20, {})), oddSession.id));
+    EXPECT_FALSE(hasSession(awaitTask(SidecarAPI::listSessions(d, dir, 20, {})), oddSession.id));
+    const auto oddFiles = awaitTask(SidecarAPI::listFiles(d, QString(), odd, {}));
     ASSERT_EQ(oddFiles.size(), 1u);
     EXPECT_EQ(oddFiles[0].name(), QStringLiteral("inside.txt"));
-    EXPECT_EQ(awaitTask(SidecarAPI::readFileContent(d, QStringLiteral("inside.txt"), odd)).content, QStringLiteral("inside"));
+    EXPECT_EQ(awaitTask(SidecarAPI::readFileContent(d, QStringLiteral("inside.txt"), odd, {})).content, QStringLiteral("inside"));
 
-    awaitTask(SidecarAPI::abortSession(d, second.id, dir));
-    awaitTask(SidecarAPI::deleteSession(d, first.id, dir));
-    EXPECT_FALSE(hasSession(awaitTask(SidecarAPI::listSessions(d, dir, 20)), first.id));
-    EXPECT_TRUE(apiErrorOf([&] { awaitTask(SidecarAPI::loadMessages(d, first.id, dir)); }).isHttpError(404));
+    awaitTask(SidecarAPI::abortSession(d, second.id, dir, {}));
+    awaitTask(SidecarAPI::deleteSession(d, first.id, dir, {}));
+    EXPECT_FALSE(hasSession(awaitTask(SidecarAPI::listSessions(d, dir, 20, {})), first.id));
+    EXPECT_TRUE(apiErrorOf([&] { awaitTask(SidecarAPI::loadMessages(d, first.id, dir, {})); }).isHttpError(404));
     EXPECT_TRUE(apiErrorOf([&] {
                     awaitTask(SidecarAPI::sendPromptAsync(d, first.id, QStringLiteral("hi"), {}, dir,
-                                                          OpenCodePromptModel::defaultCoding()));
+                                                          OpenCodePromptModel::defaultCoding(), {}));
                 }).isHttpError(404));
 }
 
@@ -189,7 +189,7 @@ TEST_F(RealEngineTurnTest, WholeTurnStreamsThroughTheReaderAndMergerIntact)
 
     // The prompt is taken at once; the answer follows on the stream.
     awaitTask(SidecarAPI::sendPromptAsync(d, session.id, QStringLiteral("Say hello"), {}, dir,
-                                          OpenCodePromptModel::defaultCoding()));
+                                          OpenCodePromptModel::defaultCoding(), {}));
     EXPECT_EQ(indexOf(stream.events.values(), ofType(QStringLiteral("session.idle"), session.id)), -1);
     ASSERT_TRUE(stream.waitFor(ofType(QStringLiteral("session.idle"), session.id)))
         << "model requests: " << model.turnRequests().size();
@@ -222,7 +222,7 @@ TEST_F(RealEngineTurnTest, WholeTurnStreamsThroughTheReaderAndMergerIntact)
     EXPECT_LT(busy, firstDelta);
     EXPECT_LT(firstDelta, idle);
 
-    const auto messages = awaitTask(SidecarAPI::loadMessages(d, session.id, dir));
+    const auto messages = awaitTask(SidecarAPI::loadMessages(d, session.id, dir, {}));
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].role(), QStringLiteral("user"));
     EXPECT_EQ(messages[1].role(), QStringLiteral("assistant"));
@@ -246,13 +246,13 @@ TEST_F(RealEngineTurnTest, AbortEndsABusyTurn)
     MergedStream& stream = *t.stream;
     const OCSession& session = t.session;
     awaitTask(SidecarAPI::sendPromptAsync(d, session.id, QStringLiteral("Talk slowly"), {}, dir,
-                                          OpenCodePromptModel::defaultCoding()));
+                                          OpenCodePromptModel::defaultCoding(), {}));
     ASSERT_TRUE(stream.waitFor(ofType(QStringLiteral("message.part.delta"), session.id)));
-    const auto statuses = awaitTask(SidecarAPI::listSessionStatuses(d, dir));
+    const auto statuses = awaitTask(SidecarAPI::listSessionStatuses(d, dir, {}));
     ASSERT_TRUE(statuses.count(session.id));
     EXPECT_EQ(statuses.at(session.id).type, QStringLiteral("busy"));
 
-    awaitTask(SidecarAPI::abortSession(d, session.id, dir));
+    awaitTask(SidecarAPI::abortSession(d, session.id, dir, {}));
     ASSERT_TRUE(stream.waitFor(ofType(QStringLiteral("session.error"), session.id)));
     const SidecarEvent error = stream.first(ofType(QStringLiteral("session.error"), session.id));
     ASSERT_TRUE(error.properties.error.has_value());

@@ -40,7 +40,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 AttachedFile attachment(const QString& path)
 {
-    return AttachedFile(QUrl::fromLocalFile(path));
+    return AttachedFile(QUrl::fromLocalFile(path), QStringLiteral("ATTACHMENT-1"));
 }
 
 template <class T>
@@ -61,47 +61,47 @@ TEST_F(SidecarAPITest, EveryOperationSendsExactlyItsRequest)
 {
     const std::vector<WireCase> cases = {
         {"createSession", "POST", "/session", R"({"id":"ses_1"})",
-         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::createSession(d, projectDir)); },
+         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::createSession(d, projectDir, {})); },
          "/session", QByteArray("{}")},
         {"listSessions", "GET", "/session", "[]",
-         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listSessions(d, projectDir, 20)); },
+         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listSessions(d, projectDir, 20, {})); },
          "/session?limit=20&directory=%2Fwork%2Fproject", std::nullopt},
         {"deleteSession", "DELETE", "/session/ses_1", "true",
-         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::deleteSession(d, QString::fromUtf8("ses_1"), projectDir)); },
+         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::deleteSession(d, QString::fromUtf8("ses_1"), projectDir, {})); },
          "/session/ses_1", std::nullopt},
         {"loadMessages", "GET", "/session/ses_1/message", "[]",
-         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::loadMessages(d, QString::fromUtf8("ses_1"), projectDir)); },
+         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::loadMessages(d, QString::fromUtf8("ses_1"), projectDir, {})); },
          "/session/ses_1/message", std::nullopt},
         {"listSessionStatuses", "GET", "/session/status", "{}",
-         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listSessionStatuses(d, projectDir)); },
+         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listSessionStatuses(d, projectDir, {})); },
          "/session/status", std::nullopt},
         {"abortSession", "POST", "/session/ses_1/abort", "true",
-         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::abortSession(d, QString::fromUtf8("ses_1"), projectDir)); },
+         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::abortSession(d, QString::fromUtf8("ses_1"), projectDir, {})); },
          "/session/ses_1/abort", std::nullopt},
         {"listQuestions", "GET", "/question", "[]",
-         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listQuestions(d, projectDir)); },
+         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listQuestions(d, projectDir, {})); },
          "/question", std::nullopt},
         {"replyQuestion", "POST", "/question/que_1/reply", "true",
          [](SidecarRuntimeDescriptor d) {
-             return discard(SidecarAPI::replyQuestion(d, QString::fromUtf8("que_1"), {{QString::fromUtf8("Yes")}, {QString::fromUtf8("A"), QString::fromUtf8("B")}}, projectDir));
+             return discard(SidecarAPI::replyQuestion(d, QString::fromUtf8("que_1"), {{QString::fromUtf8("Yes")}, {QString::fromUtf8("A"), QString::fromUtf8("B")}}, projectDir, {}));
          },
          "/question/que_1/reply", QByteArray(R"({"answers":[["Yes"],["A","B"]]})")},
         {"replyPermission", "POST", "/permission/per_1/reply", "true",
          [](SidecarRuntimeDescriptor d) {
-             return discard(SidecarAPI::replyPermission(d, QString::fromUtf8("per_1"), OCPermissionReply::always, projectDir));
+             return discard(SidecarAPI::replyPermission(d, QString::fromUtf8("per_1"), OCPermissionReply::always, projectDir, {}));
          },
          "/permission/per_1/reply", QByteArray(R"({"reply":"always"})")},
         {"listFiles at the root", "GET", "/file", "[]",
-         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listFiles(d, QString(), projectDir)); },
+         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listFiles(d, QString(), projectDir, {})); },
          "/file?path=", std::nullopt},
         {"readFileContent", "GET", "/file/content", R"({"type":"text","content":"x"})",
-         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::readFileContent(d, QString::fromUtf8("src/a b+c.txt"), projectDir)); },
+         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::readFileContent(d, QString::fromUtf8("src/a b+c.txt"), projectDir, {})); },
          "/file/content?path=src%2Fa%20b%2Bc.txt", std::nullopt},
         {"listSessions without a directory", "GET", "/session", "[]",
-         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listSessions(d, std::nullopt, 20)); },
+         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listSessions(d, std::nullopt, 20, {})); },
          "/session?limit=20", std::nullopt, false},
         {"listSessions with an empty directory", "GET", "/session", "[]",
-         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listSessions(d, QString(), 5)); },
+         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listSessions(d, QString(), 5, {})); },
          "/session?limit=5", std::nullopt, false},
     };
     for (const WireCase& c : cases) {
@@ -134,7 +134,7 @@ TEST_F(SidecarAPITest, CreateSessionSendsTheTwoBytesOfAnEmptyObjectAndDecodesThe
     TestEngineServer engine;
     engine.answerJson("POST", "/session", 200,
                       R"({"id":"ses_9","title":"New session","directory":"/work/project","time":{"created":1,"updated":2}})");
-    const OCSession session = awaitTask(SidecarAPI::createSession(engine.descriptor(), projectDir));
+    const OCSession session = awaitTask(SidecarAPI::createSession(engine.descriptor(), projectDir, {}));
     EXPECT_EQ(session.id, QStringLiteral("ses_9"));
     EXPECT_EQ(session.directory, projectDir);
     EXPECT_EQ(engine.lastRequest().body, QByteArray("{}"));
@@ -145,16 +145,16 @@ TEST_F(SidecarAPITest, ResultsDecodeIntoTheEngineRecords)
     TestEngineServer engine;
     engine.answerJson("GET", "/session/status", 200, R"({"ses_1":{"type":"busy"},"ses_2":{"type":"retry","attempt":2,"message":"slow"}})");
     engine.answerJson("GET", "/file", 200, R"([{"name":"src","path":"src/","absolute":"/p/src","type":"directory","ignored":false}])");
-    const auto statuses = awaitTask(SidecarAPI::listSessionStatuses(engine.descriptor(), projectDir));
+    const auto statuses = awaitTask(SidecarAPI::listSessionStatuses(engine.descriptor(), projectDir, {}));
     ASSERT_EQ(statuses.size(), 2u);
     EXPECT_EQ(statuses.at(QStringLiteral("ses_1")).type, QStringLiteral("busy"));
     EXPECT_EQ(statuses.at(QStringLiteral("ses_2")).attempt, 2);
-    const auto files = awaitTask(SidecarAPI::listFiles(engine.descriptor(), QString(), projectDir));
+    const auto files = awaitTask(SidecarAPI::listFiles(engine.descriptor(), QString(), projectDir, {}));
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files[0].isDirectory());
 
     engine.answerJson("GET", "/session", 200, R"([{"title":"no id"}])");
-    EXPECT_THROW(awaitTask(SidecarAPI::listSessions(engine.descriptor(), projectDir, 20)), json::DecodingError);
+    EXPECT_THROW(awaitTask(SidecarAPI::listSessions(engine.descriptor(), projectDir, 20, {})), json::DecodingError);
 }
 
 TEST_F(SidecarAPITest, PromptWithImageOfficeDocumentAndTextFile)
@@ -171,7 +171,7 @@ TEST_F(SidecarAPITest, PromptWithImageOfficeDocumentAndTextFile)
                                           {attachment(dir.filePath(QStringLiteral("shot.png"))),
                                            attachment(dir.filePath(QStringLiteral("budget.xlsx"))),
                                            attachment(dir.filePath(QStringLiteral("notes.txt")))},
-                                          projectDir, OpenCodePromptModel::defaultCoding()));
+                                          projectDir, OpenCodePromptModel::defaultCoding(), {}));
 
     const auto request = engine.lastRequest();
     EXPECT_EQ(request.target, "/session/ses_1/prompt_async");
@@ -240,16 +240,16 @@ TEST_F(SidecarAPITest, NonSuccessStatusesThrowHttpErrorWithTheStatus)
     engine.answer("DELETE", "/session/ses_1", TestHttpServer::text(204, ""));
     const SidecarAPIError error = apiErrorOf([&] {
         awaitTask(SidecarAPI::sendPromptAsync(engine.descriptor(), QStringLiteral("ses_gone"), QStringLiteral("hi"), {},
-                                              projectDir, OpenCodePromptModel::defaultCoding()));
+                                              projectDir, OpenCodePromptModel::defaultCoding(), {}));
     });
     EXPECT_TRUE(error.isHttpError(404));
     EXPECT_EQ(error, SidecarAPIError::httpError(404));
     EXPECT_EQ(error.description(), QStringLiteral("Sidecar returned HTTP 404"));
-    EXPECT_NO_THROW(awaitTask(SidecarAPI::deleteSession(engine.descriptor(), QStringLiteral("ses_1"), projectDir)));
+    EXPECT_NO_THROW(awaitTask(SidecarAPI::deleteSession(engine.descriptor(), QStringLiteral("ses_1"), projectDir, {})));
 
     SidecarRuntimeDescriptor wrongCredentials = engine.descriptor();
     wrongCredentials.authHeader = QStringLiteral("Basic d3Jvbmc6d3Jvbmc=");
-    EXPECT_TRUE(apiErrorOf([&] { awaitTask(SidecarAPI::listQuestions(wrongCredentials, projectDir)); }).isHttpError(401));
+    EXPECT_TRUE(apiErrorOf([&] { awaitTask(SidecarAPI::listQuestions(wrongCredentials, projectDir, {})); }).isHttpError(401));
 }
 
 TEST_F(SidecarAPITest, RedirectIsNotFollowedAndTheCredentialsStayHome)
@@ -258,7 +258,7 @@ TEST_F(SidecarAPITest, RedirectIsNotFollowedAndTheCredentialsStayHome)
     TestHttpServer elsewhere;
     elsewhere.enqueue("GET", "/session", TestHttpServer::json(200, "[]"));
     engine.answer("GET", "/session", TestHttpServer::redirect(307, elsewhere.baseUrl().resolved(QUrl(QStringLiteral("session"))).toEncoded()));
-    const SidecarAPIError error = apiErrorOf([&] { awaitTask(SidecarAPI::listSessions(engine.descriptor(), projectDir, 20)); });
+    const SidecarAPIError error = apiErrorOf([&] { awaitTask(SidecarAPI::listSessions(engine.descriptor(), projectDir, 20, {})); });
     EXPECT_TRUE(error.isHttpError(307));
     drainEventLoop();
     EXPECT_TRUE(elsewhere.requests().isEmpty());
@@ -268,14 +268,14 @@ TEST_F(SidecarAPITest, IdsBecomeOnePathSegmentAndDotSegmentsAreRefused)
 {
     TestEngineServer engine;
     engine.http().setFallback([](const TestHttpServer::Request&) { return TestHttpServer::json(200, "[]"); });
-    awaitTask(SidecarAPI::loadMessages(engine.descriptor(), QStringLiteral("../a/b?c#d%e f"), projectDir));
+    awaitTask(SidecarAPI::loadMessages(engine.descriptor(), QStringLiteral("../a/b?c#d%e f"), projectDir, {}));
     EXPECT_EQ(engine.lastRequest().target, "/session/..%2Fa%2Fb%3Fc%23d%25e%20f/message");
 
     for (const QString& id : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
-        const SidecarAPIError error = apiErrorOf([&] { awaitTask(SidecarAPI::deleteSession(engine.descriptor(), id, projectDir)); });
+        const SidecarAPIError error = apiErrorOf([&] { awaitTask(SidecarAPI::deleteSession(engine.descriptor(), id, projectDir, {})); });
         EXPECT_EQ(error.kind(), SidecarAPIError::Kind::invalidIdentifier);
         const SidecarAPIError reply = apiErrorOf([&] {
-            awaitTask(SidecarAPI::replyPermission(engine.descriptor(), id, OCPermissionReply::once, projectDir));
+            awaitTask(SidecarAPI::replyPermission(engine.descriptor(), id, OCPermissionReply::once, projectDir, {}));
         });
         EXPECT_EQ(reply.kind(), SidecarAPIError::Kind::invalidIdentifier);
     }
@@ -287,12 +287,12 @@ TEST_F(SidecarAPITest, DirectoryHeaderIsPercentEncodedSoTheEngineReadsTheSameFol
 {
     TestEngineServer engine;
     engine.answerJson("GET", "/session", 200, "[]");
-    awaitTask(SidecarAPI::listSessions(engine.descriptor(), QStringLiteral("/home/я/my project+1/100%"), 20));
+    awaitTask(SidecarAPI::listSessions(engine.descriptor(), QStringLiteral("/home/я/my project+1/100%"), 20, {}));
     const auto request = engine.lastRequest();
     EXPECT_EQ(request.header(SidecarAPI::directoryHeader), "/home/%D1%8F/my%20project%2B1/100%25");
     EXPECT_EQ(request.target, "/session?limit=20&directory=%2Fhome%2F%D1%8F%2Fmy%20project%2B1%2F100%25");
     // Line breaks cannot smuggle in a header of their own.
-    awaitTask(SidecarAPI::listSessions(engine.descriptor(), QStringLiteral("/p\r\nX-Injected: 1"), 20));
+    awaitTask(SidecarAPI::listSessions(engine.descriptor(), QStringLiteral("/p\r\nX-Injected: 1"), 20, {}));
     EXPECT_FALSE(engine.lastRequest().hasHeader("x-injected"));
 }
 
@@ -303,7 +303,7 @@ TEST_F(SidecarAPITest, TransportFailureAndCancellation)
         TestEngineServer engine;
         gone = engine.descriptor();
     }
-    const SidecarAPIError refused = apiErrorOf([&] { awaitTask(SidecarAPI::listSessions(gone, projectDir, 20)); });
+    const SidecarAPIError refused = apiErrorOf([&] { awaitTask(SidecarAPI::listSessions(gone, projectDir, 20, {})); });
     EXPECT_EQ(refused.kind(), SidecarAPIError::Kind::transport);
     EXPECT_EQ(refused.networkError(), QNetworkReply::ConnectionRefusedError);
 
@@ -330,9 +330,9 @@ TEST_F(SidecarAPITest, AnAnswerWhoseBodyBreaksOffIsATransportFailureNotAResult)
     const std::vector<Case> cases = {
         // Read tolerantly, a cut question list would otherwise pass for "no pending questions".
         {"listQuestions", "/question", R"([{"id":"q1","sessionID":"s1","questions":[]})",
-         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listQuestions(d, projectDir)); }},
+         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listQuestions(d, projectDir, {})); }},
         {"listSessions", "/session", R"([{"id":"ses_1","title":"a"})",
-         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listSessions(d, projectDir, 20)); }},
+         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listSessions(d, projectDir, 20, {})); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,8 +366,8 @@ TEST_F(SidecarAPITest, ABodyCutShortIsNeverAResultEvenUnderLoad)
     TestHttpServer::Response declaredSessions = TestHttpServer::json(200, sessions);
     declaredSessions.cutBodyAt = sessions.size() - 1;
     using Call = std::function<QCoro::Task<>(SidecarRuntimeDescriptor)>;
-    const Call listQuestions = [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listQuestions(d, projectDir)); };
-    const Call listSessions = [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listSessions(d, projectDir, 20)); };
+    const Call listQuestions = [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listQuestions(d, projectDir, {})); };
+    const Call listSessions = [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listSessions(d, projectDir, 20, {})); };
     struct Case {
         const char* name;
         QByteArray path;
@@ -432,7 +432,7 @@ TEST_F(SidecarAPITest, AnAnswerThatIsNotJsonIsATransportFailureButTheWrongShapeI
         engine.answerJson("GET", "/session", 200, c.body);
         engine.answerJson("GET", "/question", 200, c.body);
         try {
-            awaitTask(SidecarAPI::listSessions(engine.descriptor(), projectDir, 20));
+            awaitTask(SidecarAPI::listSessions(engine.descriptor(), projectDir, 20, {}));
             ADD_FAILURE() << "decoded";
         } catch (const SidecarAPIError& error) {
             EXPECT_TRUE(c.transport);
@@ -444,10 +444,10 @@ TEST_F(SidecarAPITest, AnAnswerThatIsNotJsonIsATransportFailureButTheWrongShapeI
         // The tolerant question list reads any JSON, but nothing that is not JSON.
         if (c.transport) {
             const SidecarAPIError error =
-                apiErrorOf([&] { awaitTask(SidecarAPI::listQuestions(engine.descriptor(), projectDir)); });
+                apiErrorOf([&] { awaitTask(SidecarAPI::listQuestions(engine.descriptor(), projectDir, {})); });
             EXPECT_EQ(error.kind(), SidecarAPIError::Kind::transport);
         } else {
-            EXPECT_TRUE(awaitTask(SidecarAPI::listQuestions(engine.descriptor(), projectDir)).empty());
+            EXPECT_TRUE(awaitTask(SidecarAPI::listQuestions(engine.descriptor(), projectDir, {})).empty());
         }
     }
 }

@@ -228,7 +228,7 @@ TEST(CoalescedDeltas, InputEndOrFailureFlushesFirstThenEndsTheSameWay)
     for (const bool fails : {false, true}) {
         TestClock clock;
         auto [input, in] = AsyncStream<SidecarEvent>::make();
-        StreamRecorder<SidecarEvent> output(coalescedDeltas(std::move(input), 150, clock.clock()));
+        StreamRecorder<SidecarEvent> output(coalescedDeltas(std::move(input), 150, clock.clock(), {}));
         in.yield(delta(QStringLiteral("P"), QStringLiteral("a")));
         in.yield(delta(QStringLiteral("P"), QStringLiteral("b")));
         in.yield(delta(QStringLiteral("P"), QStringLiteral("c")));

@@ -92,9 +92,9 @@ protected:
         }
         model.enqueue(reply);
         try {
-            const OCSession session = awaitTask(SidecarAPI::createSession(engine, project), operationBoundMs);
+            const OCSession session = awaitTask(SidecarAPI::createSession(engine, project, {}), operationBoundMs);
             awaitTask(SidecarAPI::sendPromptAsync(engine, session.id, QStringLiteral("Run three commands"), {}, project,
-                                                  OpenCodePromptModel::defaultCoding()),
+                                                  OpenCodePromptModel::defaultCoding(), {}),
                       operationBoundMs);
         } catch (const std::exception& error) {
             ADD_FAILURE() << "the prompt was not taken: " << error.what();
@@ -132,7 +132,7 @@ protected:
 
     SidecarRuntimeDescriptor startOrFail(const SidecarLaunchConfiguration& configuration)
     {
-        const auto outcome = run(supervisor->start(configuration), 240000);
+        const auto outcome = run(supervisor->start(configuration, {}), 240000);
         if (auto error = outcome->bootstrapError())
             ADD_FAILURE() << "start failed: " << error->description().toStdString();
         else if (!outcome->value)

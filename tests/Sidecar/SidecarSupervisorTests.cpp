@@ -47,7 +47,7 @@ protected:
 
     SidecarRuntimeDescriptor startOrFail(const SidecarLaunchConfiguration& c)
     {
-        const auto outcome = run(supervisor->start(c));
+        const auto outcome = run(supervisor->start(c, {}));
         if (!outcome->value)
             ADD_FAILURE() << "start failed: " << why(outcome);
         return outcome->value.value_or(SidecarRuntimeDescriptor{});
@@ -112,8 +112,8 @@ TEST_F(SidecarSupervisorTest, StartWhileRunningReturnsTheSameEngine)
 
 TEST_F(SidecarSupervisorTest, ConcurrentStartsShareOneBoot)
 {
-    const auto a = begin(supervisor->start(configuration()));
-    const auto b = begin(supervisor->start(configuration()));
+    const auto a = begin(supervisor->start(configuration(), {}));
+    const auto b = begin(supervisor->start(configuration(), {}));
     finish(a);
     finish(b);
     ASSERT_TRUE(a->value.has_value()) << why(a);
@@ -132,7 +132,7 @@ TEST_F(SidecarSupervisorTest, WaitingStartBootsItselfWhenTheFirstCallerGivesUp)
     // for it. The second caller was not cancelled and still wants an engine.
     CancellationToken firstToken;
     const auto first = begin(supervisor->start(configuration(QStringLiteral("silent")), firstToken));
-    const auto second = begin(supervisor->start(configuration()));
+    const auto second = begin(supervisor->start(configuration(), {}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return startedPids().size() == 1; }, operationBoundMs));
     const qint32 abandoned = *supervisor->pid();
     firstToken.cancel();
@@ -184,7 +184,7 @@ TEST_F(SidecarSupervisorTest, FailedAttemptsGiveTheirErrors)
         const QByteArray fault(c.fault);
         SidecarLaunchConfiguration config = configuration(QLatin1String(c.fault));
         config.startupTimeoutSeconds = 0.6;
-        const auto pending = begin(supervisor->start(config));
+        const auto pending = begin(supervisor->start(config, {}));
         if (fault == "silent") {
             ASSERT_TRUE(QTest::qWaitFor([&] { return startedPids().size() == 1; }, operationBoundMs));
             passTheDeadline();
@@ -232,7 +232,7 @@ TEST_F(SidecarSupervisorTest, AttemptsUpToTheRetryBudget)
         SidecarLaunchConfiguration config = configuration(QStringLiteral("silent"));
         config.startupTimeoutSeconds = 0.3;
         config.startupRetryBudget = budget;
-        const auto outcome = begin(supervisor->start(config));
+        const auto outcome = begin(supervisor->start(config, {}));
         for (int attempt = 1; attempt <= attempts; ++attempt) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return startedPids().size() == attempt; }, operationBoundMs));
             passTheDeadline();
@@ -256,7 +256,7 @@ TEST_F(SidecarSupervisorTest, LaunchFailureRecordsNothing)
         } else {
             config.workingDirectory = dir.filePath(QStringLiteral("no-such-folder"));
         }
-        const auto outcome = run(supervisor->start(config));
+        const auto outcome = run(supervisor->start(config, {}));
         ASSERT_TRUE(outcome->bootstrapError().has_value()) << why(outcome);
         EXPECT_EQ(outcome->bootstrapError()->kind(), Kind::processLaunchFailed);
         EXPECT_FALSE(outcome->bootstrapError()->text().isEmpty());
@@ -292,7 +292,7 @@ TEST_F(SidecarSupervisorTest, UnsuccessfulHealthStatusEndsAsTimeoutWithItsDescri
     SidecarLaunchConfiguration config = configuration(QStringLiteral("silent"));
     config.preferredPort = engineHttp.port();
     config.startupTimeoutSeconds = 0.4;
-    const auto outcome = begin(supervisor->start(config));
+    const auto outcome = begin(supervisor->start(config, {}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return engineHttp.requests().size() >= 2; }, operationBoundMs));
     passTheDeadline();
     finish(outcome);
@@ -308,7 +308,7 @@ TEST_F(SidecarSupervisorTest, StopDuringBootCallsTheStartOff)
 {
     SidecarLaunchConfiguration config = configuration(QStringLiteral("silent"));
     config.startupRetryBudget = 3;
-    const auto outcome = begin(supervisor->start(config));
+    const auto outcome = begin(supervisor->start(config, {}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return startedPids().size() == 1; }, operationBoundMs));
     const qint32 pid = *supervisor->pid();
     runVoid(supervisor->stop());
@@ -332,7 +332,7 @@ TEST_F(SidecarSupervisorTest, StartDuringAStopWaitsForItAndBootsAfresh)
         co_await s->stop();
         *flag = true;
     }(supervisor.get(), stopped);
-    const auto second = begin(supervisor->start(configuration()));
+    const auto second = begin(supervisor->start(configuration(), {}));
     finish(second);
     ASSERT_TRUE(second->value.has_value()) << why(second);
     EXPECT_TRUE(*stopped); // the stop ended first

@@ -218,7 +218,7 @@ TEST_F(ChatSending, RefusalsComeInTheOrderFolderEngineKeyWithTheirBanner)
         State initial = keyed.readyState(keyed.project());
         c.setup(initial);
         initial.chatDraft = QStringLiteral("hi");
-        initial.attachedFiles = {AttachedFile(QUrl::fromLocalFile(QStringLiteral("/tmp/notes.txt")))};
+        initial.attachedFiles = {AttachedFile(QUrl::fromLocalFile(QStringLiteral("/tmp/notes.txt")), QStringLiteral("NOTES"))};
         AppTestStore store(initial, harness.reducer(), keyed.clock.clock());
         store.send(actions::SendChatDraft{}, [&](State& s) { s.lastError = c.banner; }); // draft and files stay
         EXPECT_TRUE(keyed.engine.requests().isEmpty());
@@ -276,7 +276,7 @@ TEST_F(ChatSending, AFailedSendPutsThePromptBackOnlyIntoAnEmptyComposer)
         e.engine.answerJson("POST", "/session", 500, R"({"error":"boom"})");
         State initial = e.readyState(dir);
         AppTestStore store(initial, e.reducer(), e.clock.clock());
-        store.send(actions::AttachFile{attachment}, [&](State& s) { s.attachedFiles = {AttachedFile(attachment)}; s.attachedFiles[0].id = QStringLiteral("00000000-0000-0000-0000-000000000001"); });
+        store.send(actions::AttachFile{attachment}, [&](State& s) { s.attachedFiles = {AttachedFile(attachment, QStringLiteral("00000000-0000-0000-0000-000000000001"))}; });
         store.send(actions::UpdateChatDraft{QStringLiteral(" look at this ")},
                    [](State& s) { s.chatDraft = QStringLiteral(" look at this "); });
         const QList<AttachedFile> attached = store.state().attachedFiles;
@@ -328,9 +328,8 @@ TEST_F(ChatSending, AttachmentsAreKeptOncePerFileAndRemovedById)
     const QUrl one = QUrl::fromLocalFile(a.filePath(QStringLiteral("same.txt")));
     const QUrl two = QUrl::fromLocalFile(b.filePath(QStringLiteral("same.txt")));
     auto store = makeStore(h.readyState(folder));
-    AttachedFile first(one), second(two);
-    first.id = QStringLiteral("00000000-0000-0000-0000-000000000001");
-    second.id = QStringLiteral("00000000-0000-0000-0000-000000000002");
+    const AttachedFile first(one, QStringLiteral("00000000-0000-0000-0000-000000000001"));
+    const AttachedFile second(two, QStringLiteral("00000000-0000-0000-0000-000000000002"));
     store->send(actions::AttachFile{one}, [&](State& s) { s.attachedFiles = {first}; });
     store->send(actions::AttachFile{one}); // the same file again
     store->send(actions::AttachFile{two}, [&](State& s) { s.attachedFiles = {first, second}; });
@@ -347,7 +346,7 @@ TEST_F(ChatSending, AnAttachmentOnlySendAddsNoMessage)
     initial.sessions = {chatSession(QStringLiteral("ses_1"), 1, folder)};
     initial.selection = Selection::chat(QStringLiteral("ses_1"));
     initial.chatDraft = QStringLiteral("   ");
-    AttachedFile file(url);
+    AttachedFile file(url, QStringLiteral("NOTES"));
     initial.attachedFiles = {file};
     auto store = makeStore(initial);
     store->send(actions::SendChatDraft{}, [&](State& s) {

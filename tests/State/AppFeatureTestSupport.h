@@ -32,7 +32,7 @@ struct AppFeatureHarness {
             .sessionsCacheStore = SessionsCacheStore::inDirectory(folder.filePath(QStringLiteral("sessions"))),
             .providerKeySync = ProviderKeySync{.store = ProviderKeyLocalStore{.keychain = keychain->asClient()}},
             .now = [this] { return now; },
-            .uuid = [this] { return countingId(++issuedIds); },
+            .uuid = UuidSource{[this] { return countingId(++issuedIds); }},
         };
     }
 

@@ -5,6 +5,7 @@
 #include "AsyncTestHelpers.h"
 #include "ChildCapabilities.h"
 #include "Sidecar/SidecarConfigurationFactory.h"
+#include "Sidecar/SidecarPidFile.h"
 #include "Sidecar/SidecarSupervisor.h"
 #include "State/Store.h"
 
@@ -28,17 +29,6 @@ QStringList environmentOf(qint32 pid)
         if (!entry.isEmpty())
             entries << QString::fromUtf8(entry);
     return entries;
-}
-
-// Running (a zombie no longer counts).
-bool isRunning(qint32 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close >= 0 && text.size() > close + 2 && text.at(close + 2) != 'Z';
 }
 
 class RealEngineAppReducer : public ::testing::Test {
@@ -113,15 +103,15 @@ TEST_F(RealEngineAppReducer, TheEngineRunsWithTheKeychainKeyAndAKeyChangeReplace
         90000));
     ASSERT_EQ(store->state().lastError, std::nullopt);
     const qint32 secondPid = store->state().runtimeDescriptor->pid.value_or(0);
-    EXPECT_FALSE(isRunning(firstPid));
-    ASSERT_TRUE(isRunning(secondPid));
+    EXPECT_FALSE(SidecarPidFile::isAlive(firstPid));
+    ASSERT_TRUE(SidecarPidFile::isAlive(secondPid));
     EXPECT_TRUE(environmentOf(secondPid).contains(QStringLiteral("ZHIPU_API_KEY=second-zai-key")));
 
     // Quit: every effect first, then the engine.
     store->cancelAll();
     store.reset();
     awaitTask(supervisor->stop(), 20000);
-    EXPECT_FALSE(isRunning(secondPid));
+    EXPECT_FALSE(SidecarPidFile::isAlive(secondPid));
     EXPECT_EQ(supervisor->pid(), std::nullopt);
 }
 

@@ -3,6 +3,7 @@
 #include "AppFeatureTestSupport.h"
 
 #include "Sidecar/SidecarAPI.h"
+#include "Sidecar/SidecarPidFile.h"
 #include "State/AppFeature+Reconciliation.h"
 #include "TestModelServer.h"
 
@@ -80,23 +81,12 @@ TEST(RealEngineChat, APromptIsAnsweredListedCachedAndDeleted)
     store.send(actions::ConfirmDeletion{});
     ASSERT_TRUE(until([&] { return !store.state().pendingDeletion && !lists(store.state().sessions, sessionID); }));
     EXPECT_FALSE(store.state().selection.has_value());
-    const auto remaining = awaitTask(SidecarAPI::listSessions(engine.descriptor(), folder, 20));
+    const auto remaining = awaitTask(SidecarAPI::listSessions(engine.descriptor(), folder, 20, {}));
     EXPECT_TRUE(std::none_of(remaining.begin(), remaining.end(), [&](const OCSession& s) { return s.id == sessionID; }));
     store.skipInFlightEffects();
 }
 
 namespace {
-
-// Running (a zombie no longer counts).
-bool isRunning(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close >= 0 && text.size() > close + 2 && text.at(close + 2) != 'Z';
-}
 
 QByteArray bashCall(const QString& command)
 {
@@ -255,20 +245,20 @@ TEST_F(RealEngineChatTools, AbortStopsALongCommandAndEndsTheTurn)
 
     sendPrompt(QStringLiteral("Wait a long time"));
     QFile pidFile(folder + QStringLiteral("/sleeper.pid"));
-    qint64 pid = 0;
+    qint32 pid = 0;
     const auto sleeping = [&] {
         if (pid == 0 && pidFile.open(QIODevice::ReadOnly)) {
-            pid = pidFile.readAll().trimmed().toLongLong();
+            pid = pidFile.readAll().trimmed().toInt();
             pidFile.close();
         }
-        return pid > 0 && isRunning(pid) && toolStatus(QStringLiteral("bash")) == QStringLiteral("running");
+        return pid > 0 && SidecarPidFile::isAlive(pid) && toolStatus(QStringLiteral("bash")) == QStringLiteral("running");
     };
     ASSERT_TRUE(until(sleeping)) << "pid " << pid << "\n" << dump().toStdString();
     EXPECT_TRUE(store->state().isStreaming);
 
     store->send(actions::AbortCurrentSession{});
     EXPECT_FALSE(store->state().isStreaming);
-    ASSERT_TRUE(until([&] { return !isRunning(pid); })) << "the command still runs as " << pid;
+    ASSERT_TRUE(until([&] { return !SidecarPidFile::isAlive(pid); })) << "the command still runs as " << pid;
     // The engine ends the turn: the assistant message is closed as aborted and the tool call is
     // over (the engine closes it as "completed" with the abort in its output).
     const auto ended = [&] {
@@ -282,7 +272,7 @@ TEST_F(RealEngineChatTools, AbortStopsALongCommandAndEndsTheTurn)
                && tool != QStringLiteral("running");
     };
     EXPECT_TRUE(until(ended)) << dump().toStdString();
-    const auto statuses = awaitTask(SidecarAPI::listSessionStatuses(engine->descriptor(), folder));
+    const auto statuses = awaitTask(SidecarAPI::listSessionStatuses(engine->descriptor(), folder, {}));
     const auto status = statuses.find(store->state().selection->sessionID);
     EXPECT_TRUE(status == statuses.end() || status->second.type != QStringLiteral("busy"));
     // Only the one scripted request: the aborted turn does not go back to the model.

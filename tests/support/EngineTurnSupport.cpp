@@ -75,7 +75,7 @@ RealEngine::RealEngine(std::optional<QByteArray> configContent)
 
     m_supervisor = std::make_unique<SidecarSupervisor>(root + QStringLiteral("/opencode.pid"));
     try {
-        m_descriptor = awaitTask(m_supervisor->start(configuration), 240000);
+        m_descriptor = awaitTask(m_supervisor->start(configuration, {}), 240000);
     } catch (const std::exception& error) {
         m_failure = QStringLiteral("the engine did not start: ") + QString::fromUtf8(error.what());
     }
