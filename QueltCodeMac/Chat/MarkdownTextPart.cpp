@@ -37,7 +37,7 @@ MarkdownTextPart::MarkdownTextPart(UiContext& context, OpenUrl openUrl, QWidget*
         if (m_openUrl && InlineMarkdown::isOpenableLink(url.toString()))
             m_openUrl(url);
     });
-    connect(&context, &UiContext::themeChanged, this, [this] { render(); });
+    connect(&context, &UiContext::themeChanged, this, [this] { render(true); });
     render();
 }
 
@@ -49,24 +49,44 @@ void MarkdownTextPart::setText(const QString& text)
     render();
 }
 
-void MarkdownTextPart::render()
+void MarkdownTextPart::render(bool fromScratch)
 {
-    m_rendered = true;
     const AppTheme& theme = m_context.theme();
     const QTextCursor old = textCursor();
     const int anchor = old.anchor();
     const int position = old.position();
     const bool hadSelection = old.hasSelection();
 
+    std::vector<InlineRun> runs = InlineMarkdown::parse(m_text);
     QTextDocument* doc = document();
-    doc->clear();
-    doc->setDefaultFont(ChatStyle::title3());
+    std::size_t kept = 0;
+    if (fromScratch || !m_rendered) {
+        doc->clear();
+        doc->setDefaultFont(ChatStyle::title3());
+        m_runs.clear();
+        m_runEnds.clear();
+    } else {
+        while (kept < runs.size() && kept < m_runs.size() && runs[kept] == m_runs[kept])
+            ++kept;
+    }
+    m_rendered = true;
+    // Where the kept runs end in the document (a "\r\n" there is one paragraph break, not two).
+    const int keptLength = kept > 0 ? m_runEnds[kept - 1] : 0;
+    m_runEnds.resize(kept);
+
     QTextCursor cursor(doc);
+    // One edit: the document lays the paragraph out once, not once per formatted run (a streamed
+    // answer of many runs would otherwise cost the square of its length at every delta).
+    cursor.beginEditBlock();
+    cursor.setPosition(keptLength);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
     QTextCharFormat base;
     base.setFont(ChatStyle::title3());
     base.setForeground(theme.text.qColor());
     const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    for (const InlineRun& run : InlineMarkdown::parse(m_text)) {
+    for (std::size_t i = kept; i < runs.size(); ++i) {
+        const InlineRun& run = runs[i];
         QTextCharFormat format = base;
         if (run.emphasis > 0)
             format.setFontItalic(true);
@@ -86,7 +106,10 @@ void MarkdownTextPart::render()
             format.setFontUnderline(true);
         }
         cursor.insertText(run.text, format);
+        m_runEnds.push_back(cursor.position());
     }
+    cursor.endEditBlock();
+    m_runs = std::move(runs);
     if (hadSelection) {
         const int end = doc->characterCount() - 1;
         if (anchor <= end && position <= end) {

@@ -19,6 +19,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <tuple>
+
 using namespace chattest;
 
 namespace {
@@ -55,6 +57,46 @@ TEST(MarkdownTextPart, StylesStrongAndCodeAndKeepsBlockSyntaxAndWhitespaceLitera
     EXPECT_TRUE(formatOf(part, QStringLiteral("code")).fontFixedPitch());
     EXPECT_NE(formatOf(part, QStringLiteral("# h")).fontWeight(), QFont::Bold);
     EXPECT_FALSE(formatOf(part, QStringLiteral("raw")).isAnchor());
+}
+
+// Each fragment of the document: its text, weight, italics, code and link.
+std::vector<std::tuple<QString, int, bool, bool, QString>> fragmentsOf(const MarkdownTextPart& part)
+{
+    std::vector<std::tuple<QString, int, bool, bool, QString>> out;
+    const QTextDocument* doc = part.document();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            out.emplace_back(it.fragment().text(), f.fontWeight(), f.fontItalic(), f.fontFixedPitch(), f.anchorHref());
+        }
+        out.emplace_back(QStringLiteral("<block>"), 0, false, false, QString());
+    }
+    return out;
+}
+
+TEST(MarkdownTextPart, AStreamedTextShowsExactlyWhatTheWholeTextShows)
+{
+    // Deltas that close a span opened earlier, break lines (CR LF included), and start and end
+    // links, so later text changes how earlier text is drawn.
+    const QStringList deltas{QStringLiteral("Plan: **bo"), QStringLiteral("ld** and `co"), QStringLiteral("de`\r\n- "),
+                             QStringLiteral("see [docs](https://exa"), QStringLiteral("mple.com) *now"),
+                             QStringLiteral("* \u2014 done\n\nNext ~~old~~ new **x")};
+    UiContext context;
+    MarkdownTextPart streamed(context, {});
+    QString text;
+    for (const QString& delta : deltas) {
+        text += delta;
+        streamed.setText(text);
+        MarkdownTextPart whole(context, {});
+        whole.setText(text);
+        ASSERT_EQ(streamed.toPlainText(), whole.toPlainText()) << text.toStdString();
+        EXPECT_EQ(fragmentsOf(streamed), fragmentsOf(whole)) << text.toStdString();
+    }
+    // A text that is not a continuation (an edited part) is shown as it is, too.
+    streamed.setText(QStringLiteral("Rewritten **from** scratch"));
+    MarkdownTextPart whole(context, {});
+    whole.setText(QStringLiteral("Rewritten **from** scratch"));
+    EXPECT_EQ(fragmentsOf(streamed), fragmentsOf(whole));
 }
 
 TEST(MarkdownTextPart, OnlyWebAndMailLinksAreLinksAndOnlyTheyOpen)

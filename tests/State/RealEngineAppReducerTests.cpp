@@ -56,6 +56,8 @@ protected:
             SidecarLaunchConfiguration configuration =
                 SidecarConfigurationFactory::defaultOpencodeDevelopmentConfiguration(info);
             configuration.startupRetryBudget = 1;
+            // A sanitized engine start beside a busy suite has taken over 20 s.
+            configuration.startupTimeoutSeconds = 180;
             return configuration;
         };
         reducer.sidecarClient.start = [supervisor = supervisor](SidecarLaunchConfiguration configuration,
