@@ -1,6 +1,12 @@
 // The chat transcript under load: a chat of 5,000 messages (10,000 parts) opened and streamed into,
 // against a plain QTextEdit holding the same transcript as one document. Reported as counters:
-// first paint (ms), worst and 99th-percentile frame over 1,000 deltas (ms), resident memory (MB).
+// first paint and settled open (ms), worst and 99th-percentile frame over 1,000 deltas (ms),
+// resident memory (MB).
+//
+// A frame is one delta sent and the event loop run until it is idle: the layout and the paint of
+// what changed happen there, as they do in the app (`unpainted_frames` shows none was skipped).
+// Two answers are streamed: one of paragraphs, as models write, and one single paragraph of 22,000
+// characters, the worst case for a text view (every delta lays the whole paragraph out again).
 // Run a Release build: QT_QPA_PLATFORM=offscreen bin/bench_ChatTranscript
 
 #include "Chat/ChatView.h"
@@ -15,6 +21,7 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QEvent>
 
 #include <algorithm>
 #include <functional>
@@ -92,23 +99,79 @@ Frames summarise(std::vector<double> frames)
     return {frames.back(), frames[std::size_t(double(frames.size() - 1) * 0.99)]};
 }
 
-// Times `deltaCount` streamed deltas (each one `step`, then the events it posted and a repaint) and
-// records them beside the first paint and the memory measured before the stream.
-void streamAndRecord(benchmark::State& bench, double before, double firstPaint, double memory,
-                     const std::function<void(int)>& step)
+// Counts paint events anywhere in the application.
+class PaintCounter : public QObject {
+public:
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
+// Runs the event loop until nothing is left to do: queued layouts, their relayouts and the paint.
+void runUntilIdle()
 {
+    for (int round = 0; round < 8; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The delta streamed at `i`: a few words with a bold one, and in the paragraph answer a paragraph
+// break every 16 deltas (about 350 characters, a typical model paragraph).
+enum class Answer { Paragraphs, OneParagraph };
+
+QString delta(Answer answer, int i)
+{
+    QString words = QStringLiteral(" streamed **words** %1").arg(i);
+    if (answer == Answer::Paragraphs && i % 16 == 15)
+        words += QStringLiteral("\n\n");
+    return words;
+}
+
+// Opens a view (`open` builds, shows and paints it), lets it settle, then times `deltaCount` frames
+// of `step` each, and records them beside the opening figures and the memory before the stream.
+void openAndStream(benchmark::State& bench, const std::function<void()>& open, const std::function<void(int)>& step)
+{
+    const double before = residentMegabytes();
+    QElapsedTimer opening;
+    opening.start();
+    open();
+    const double firstPaint = double(opening.nsecsElapsed()) / 1e6;
+    runUntilIdle();
+    const double settled = double(opening.nsecsElapsed()) / 1e6;
+    const double memory = residentMegabytes();
+
+    PaintCounter paints;
+    int unpainted = 0;
     std::vector<double> frames;
     frames.reserve(deltaCount);
     for (int i = 0; i < deltaCount; ++i) {
+        const int paintsBefore = paints.count();
         QElapsedTimer frame;
         frame.start();
         step(i);
+        runUntilIdle();
         frames.push_back(double(frame.nsecsElapsed()) / 1e6);
+        if (paints.count() == paintsBefore)
+            ++unpainted;
     }
     const Frames summary = summarise(frames);
     bench.counters["first_paint_ms"] = firstPaint;
+    bench.counters["open_settled_ms"] = settled;
     bench.counters["worst_frame_ms"] = summary.worst;
     bench.counters["p99_frame_ms"] = summary.p99;
+    bench.counters["unpainted_frames"] = unpainted;
     bench.counters["rss_mb"] = memory;
     bench.counters["rss_added_mb"] = memory - before;
 }
@@ -122,10 +185,9 @@ AppFeature::State chatState()
     return state;
 }
 
-void ChatViewOpenAndStream(benchmark::State& bench)
+void ChatView(benchmark::State& bench, Answer answer)
 {
     for (auto _ : bench) {
-        const double before = residentMegabytes();
         UiContext context;
         AppStore store(chatState(), [](AppFeature::State& state, const AppFeature::Action& action) {
             if (auto* set = std::get_if<AppFeature::actions::UpdateChatDraft>(&action))
@@ -133,57 +195,49 @@ void ChatViewOpenAndStream(benchmark::State& bench)
                                       [&](OCMessage& m) { *m.parts.back().text += set->text; });
             return Effect<AppFeature::Action>::none();
         });
-
-        QElapsedTimer open;
-        open.start();
-        ChatView view(store, context);
-        view.resize(1200, 760);
-        view.show();
-        view.repaint();
-        const double firstPaint = double(open.nsecsElapsed()) / 1e6;
-        QCoreApplication::processEvents();
-        const double memory = residentMegabytes();
-
-        streamAndRecord(bench, before, firstPaint, memory, [&](int i) {
-            // A merged delta of a few words, as the event stream hands them over.
-            store.send(AppFeature::actions::UpdateChatDraft{QStringLiteral(" streamed **words** %1").arg(i)});
-            QCoreApplication::processEvents();
-            view.repaint();
-        });
-        bench.counters["row_widgets"] = view.messageList()->rowWidgetCount();
+        std::unique_ptr<::ChatView> view;
+        openAndStream(
+            bench,
+            [&] {
+                view = std::make_unique<::ChatView>(store, context);
+                view->resize(1200, 760);
+                view->show();
+                view->repaint();
+            },
+            [&](int i) { store.send(AppFeature::actions::UpdateChatDraft{delta(answer, i)}); });
+        bench.counters["row_widgets"] = view->messageList()->rowWidgetCount();
     }
 }
 
-void PlainTextEditOpenAndStream(benchmark::State& bench)
+void PlainTextEdit(benchmark::State& bench, Answer answer)
 {
     for (auto _ : bench) {
-        const double before = residentMegabytes();
         const QString text = plainTranscript(transcript());
-        QElapsedTimer open;
-        open.start();
-        QTextEdit edit;
-        edit.setReadOnly(true);
-        edit.setPlainText(text);
-        edit.resize(1200, 760);
-        edit.show();
-        edit.repaint();
-        const double firstPaint = double(open.nsecsElapsed()) / 1e6;
-        QCoreApplication::processEvents();
-        const double memory = residentMegabytes();
-
-        QTextCursor end(edit.document());
-        streamAndRecord(bench, before, firstPaint, memory, [&](int i) {
-            end.movePosition(QTextCursor::End);
-            end.insertText(QStringLiteral(" streamed **words** %1").arg(i));
-            edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum());
-            QCoreApplication::processEvents();
-            edit.repaint();
-        });
+        std::unique_ptr<QTextEdit> edit;
+        QTextCursor end;
+        openAndStream(
+            bench,
+            [&] {
+                edit = std::make_unique<QTextEdit>();
+                edit->setReadOnly(true);
+                edit->setPlainText(text);
+                edit->resize(1200, 760);
+                edit->show();
+                edit->repaint();
+                end = QTextCursor(edit->document());
+            },
+            [&](int i) {
+                end.movePosition(QTextCursor::End);
+                end.insertText(delta(answer, i));
+                edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+            });
     }
 }
 
-BENCHMARK(ChatViewOpenAndStream)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainTextEditOpenAndStream)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ChatView, Paragraphs, Answer::Paragraphs)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlainTextEdit, Paragraphs, Answer::Paragraphs)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ChatView, OneParagraph, Answer::OneParagraph)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlainTextEdit, OneParagraph, Answer::OneParagraph)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,9 +1,46 @@
 #include "CappedTextBox.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QScrollBar>
 
-CappedTextBox::CappedTextBox(QWidget* parent) : QScrollArea(parent), m_label(new QLabel)
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// A wrapped label lays its whole text out to answer a height for a width, and the scroll area and
+// the layouts around it ask many times, for a few widths (with and without the scroll bar): answer
+// from the last measures until the text or font changes.
+class MeasuredLabel : public QLabel {
+public:
+    void forget() { m_measures.fill({-1, 0}); }
+
+    int heightForWidth(int width) const override
+    {
+        for (const auto& [measuredWidth, height] : m_measures)
+            if (measuredWidth == width)
+                return height;
+        std::rotate(m_measures.rbegin(), m_measures.rbegin() + 1, m_measures.rend());
+        m_measures.front() = {width, QLabel::heightForWidth(width)};
+        return m_measures.front().second;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            forget();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable std::array<std::pair<int, int>, 4> m_measures{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
+};
+
+} // namespace
+
+CappedTextBox::CappedTextBox(QWidget* parent) : QScrollArea(parent), m_label(new MeasuredLabel)
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -29,6 +66,7 @@ void CappedTextBox::setText(const QString& text)
     const int start = m_label->selectionStart();
     const int length = int(m_label->selectedText().size());
     m_label->setText(text);
+    static_cast<MeasuredLabel*>(m_label)->forget();
     if (start >= 0 && length > 0 && start + length <= text.size())
         m_label->setSelection(start, length);
     updateHeight();

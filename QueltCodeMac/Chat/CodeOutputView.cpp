@@ -1,5 +1,6 @@
 #include "CodeOutputView.h"
 
+#include "BareButton.h"
 #include "CappedTextBox.h"
 #include "ChatStyle.h"
 #include "Support/TextPreview.h"
@@ -10,13 +11,11 @@
 #include <QVBoxLayout>
 
 CodeOutputView::CodeOutputView(UiContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_box(new CappedTextBox(this)), m_switch(new QPushButton(this))
+    : QWidget(parent), m_context(context), m_box(new CappedTextBox(this)), m_switch(new BareButton(this))
 {
     setObjectName(QStringLiteral("code-output"));
     m_box->setObjectName(QStringLiteral("code-output-text"));
     m_switch->setObjectName(QStringLiteral("code-output-expand-switch"));
-    m_switch->setFlat(true);
-    m_switch->setCursor(Qt::PointingHandCursor);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -69,8 +68,7 @@ void CodeOutputView::refresh()
     m_switch->setVisible(preview.truncated && !m_isStreaming);
     m_switch->setFont(ChatStyle::caption());
     m_switch->setText(m_expanded ? ChatStyle::showLess(m_context.language()) : ChatStyle::showMore(m_context.language()));
-    m_switch->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; padding: 0; }")
-                                .arg(theme.textSecondary.qColor().name(QColor::HexArgb)));
+    m_switch->setTextColor(theme.textSecondary.qColor());
     updateGeometry();
     Q_EMIT heightChanged();
 }

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class CappedTextBox;
-class QPushButton;
+class BareButton;
 class UiContext;
 
 // A tool call's text output in a monospaced, selectable box of at most 140 points (220 while open or
@@ -37,5 +37,5 @@ private:
     bool m_expanded = false;
     bool m_decided = false;
     CappedTextBox* m_box;
-    QPushButton* m_switch;
+    BareButton* m_switch;
 };

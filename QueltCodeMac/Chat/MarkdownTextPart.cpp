@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -26,9 +27,13 @@ MarkdownTextPart::MarkdownTextPart(UiContext& context, OpenUrl openUrl, QWidget*
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     document()->setDocumentMargin(0);
+    // Transparent through a palette, not a style sheet: a transcript makes many of these, and a
+    // style sheet of its own makes each one costly to create and polish.
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    QPalette transparent = palette();
+    transparent.setColor(QPalette::Base, Qt::transparent);
+    setPalette(transparent);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -38,12 +43,12 @@ MarkdownTextPart::MarkdownTextPart(UiContext& context, OpenUrl openUrl, QWidget*
             m_openUrl(url);
     });
     connect(&context, &UiContext::themeChanged, this, [this] { render(true); });
-    render();
+    render(true);
 }
 
 void MarkdownTextPart::setText(const QString& text)
 {
-    if (m_rendered && text == m_text)
+    if (text == m_text)
         return;
     m_text = text;
     render();
@@ -60,7 +65,7 @@ void MarkdownTextPart::render(bool fromScratch)
     std::vector<InlineRun> runs = InlineMarkdown::parse(m_text);
     QTextDocument* doc = document();
     std::size_t kept = 0;
-    if (fromScratch || !m_rendered) {
+    if (fromScratch) {
         doc->clear();
         doc->setDefaultFont(ChatStyle::title3());
         m_runs.clear();
@@ -69,7 +74,6 @@ void MarkdownTextPart::render(bool fromScratch)
         while (kept < runs.size() && kept < m_runs.size() && runs[kept] == m_runs[kept])
             ++kept;
     }
-    m_rendered = true;
     // Where the kept runs end in the document (a "\r\n" there is one paragraph break, not two).
     const int keptLength = kept > 0 ? m_runEnds[kept - 1] : 0;
     m_runEnds.resize(kept);
@@ -109,6 +113,10 @@ void MarkdownTextPart::render(bool fromScratch)
         m_runEnds.push_back(cursor.position());
     }
     cursor.endEditBlock();
+    // Keep each paragraph's shaped glyphs from layout to paint: without it every repaint of a
+    // streaming answer shapes its visible lines a second time.
+    for (QTextBlock block = doc->findBlock(keptLength); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
     m_runs = std::move(runs);
     if (hadSelection) {
         const int end = doc->characterCount() - 1;

@@ -34,15 +34,14 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    // `fromScratch` rebuilds the whole document (a new theme); otherwise the runs shown already
-    // stay and only those from the first changed one on are rewritten, so a streamed answer costs
-    // its new text, not its whole length, at each delta.
+    // `fromScratch` rebuilds the whole document (at first, and for a new theme); otherwise the runs
+    // shown already stay and only those from the first changed one on are rewritten, so a streamed
+    // answer costs its new text, not its whole length, at each delta.
     void render(bool fromScratch = false);
 
     UiContext& m_context;
     OpenUrl m_openUrl;
     QString m_text;
-    bool m_rendered = false;
     std::vector<InlineRun> m_runs; // as the document shows them
     std::vector<int> m_runEnds;    // the document position after each of them
 };

@@ -111,26 +111,31 @@ void MessageList::setTranscript(const SharedList<OCMessage>& messages, bool isSt
         samePlaces = messages.element(i) == m_entries[std::size_t(i)].message
                      || messages.at(i).id() == m_entries[std::size_t(i)].message->id();
 
-    std::vector<Entry> next;
-    next.reserve(std::size_t(messages.size()));
-    const int width = rowWidth();
-    for (qsizetype i = 0; i < messages.size(); ++i) {
-        const auto& element = messages.element(i);
-        const Entry* old = nullptr;
-        if (samePlaces) {
-            old = &m_entries[std::size_t(i)];
-        } else if (auto it = m_indexById.constFind(element->id()); it != m_indexById.constEnd()) {
-            old = &m_entries[std::size_t(*it)];
+    if (samePlaces) {
+        // Only the changed messages are touched: a delta to one message costs one entry.
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            Entry& entry = m_entries[std::size_t(i)];
+            if (entry.message != messages.element(i)) {
+                // A row on screen measures itself in the next layout; until then the old height holds.
+                entry.message = messages.element(i);
+                entry.measured = false;
+            }
         }
-        if (old && old->message == element) {
-            next.push_back(*old);
-        } else {
-            // A row on screen measures itself in the next layout; until then the old height holds.
-            next.push_back(Entry{element, old ? old->height : estimateHeight(*element, width), false});
+    } else {
+        std::vector<Entry> next;
+        next.reserve(std::size_t(messages.size()));
+        const int width = rowWidth();
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            const auto& element = messages.element(i);
+            const Entry* old = nullptr;
+            if (auto it = m_indexById.constFind(element->id()); it != m_indexById.constEnd())
+                old = &m_entries[std::size_t(*it)];
+            if (old && old->message == element)
+                next.push_back(*old);
+            else
+                next.push_back(Entry{element, old ? old->height : estimateHeight(*element, width), false});
         }
-    }
-    m_entries = std::move(next);
-    if (!samePlaces) {
+        m_entries = std::move(next);
         m_indexById.clear();
         m_indexById.reserve(qsizetype(m_entries.size()));
         for (std::size_t i = 0; i < m_entries.size(); ++i)
@@ -263,6 +268,19 @@ void MessageList::relayout(const Anchor& anchor, bool toBottom)
         }
     }
     toBottom = toBottom || m_pinnedToBottom;
+    if (toBottom) {
+        // Measure the last rows first, upwards, until they fill the view and its margin: placed by
+        // estimates first, rows would be built that their true heights then push out of range.
+        int covered = verticalInset;
+        for (int i = int(m_entries.size()) - 1; i >= 0 && covered < viewHeight + overscan; --i) {
+            Entry& entry = m_entries[std::size_t(i)];
+            if (!entry.measured) {
+                entry.height = materialise(i)->heightForWidth(width);
+                entry.measured = true;
+            }
+            covered += entry.height + rowSpacing;
+        }
+    }
 
     int value = 0;
     int first = 0;

@@ -3,12 +3,12 @@
 #include "CappedTextBox.h"
 #include "PartViewMemory.h"
 #include "ReasoningCard.h"
+#include "RoundedPanel.h"
 #include "Theme/UiContext.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -176,8 +176,5 @@ void MessageRow::paintEvent(QPaintEvent*)
     if (!m_message || m_message->role() != QLatin1StringView("user"))
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(path, m_context.ui->theme().userBubble.qColor());
+    paintRoundedPanel(painter, rect(), cornerRadius, m_context.ui->theme().userBubble.qColor());
 }

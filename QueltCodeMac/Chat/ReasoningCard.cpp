@@ -1,8 +1,10 @@
 #include "ReasoningCard.h"
 
+#include "BareButton.h"
 #include "CappedTextBox.h"
 #include "ChatStyle.h"
 #include "PartViewMemory.h"
+#include "RoundedPanel.h"
 #include "Icons/IconRegistry.h"
 #include "Models/DisplayText.h"
 #include "Support/TextPreview.h"
@@ -12,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,14 +22,12 @@ constexpr int headerHeight = 36;
 }
 
 ReasoningCard::ReasoningCard(UiContext& context, PartViewMemory* memory, QWidget* parent)
-    : QWidget(parent), m_context(context), m_memory(memory), m_header(new QPushButton(this)), m_icon(new QLabel),
+    : QWidget(parent), m_context(context), m_memory(memory), m_header(new BareButton(this)), m_icon(new QLabel),
       m_title(new QLabel), m_count(new QLabel), m_chevron(new QLabel), m_divider(new QFrame(this)),
-      m_box(new CappedTextBox(this)), m_switch(new QPushButton(this))
+      m_box(new CappedTextBox(this)), m_switch(new BareButton(this))
 {
     setObjectName(QStringLiteral("reasoning-card"));
     m_header->setObjectName(QStringLiteral("reasoning-header"));
-    m_header->setFlat(true);
-    m_header->setCursor(Qt::PointingHandCursor);
     m_header->setFixedHeight(headerHeight);
     auto* headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(12, 8, 12, 8);
@@ -43,12 +42,11 @@ ReasoningCard::ReasoningCard(UiContext& context, PartViewMemory* memory, QWidget
     headerRow->addStretch(1);
     headerRow->addWidget(m_chevron);
 
-    m_divider->setFrameShape(QFrame::HLine);
+    m_divider->setFrameShape(QFrame::NoFrame);
+    m_divider->setAutoFillBackground(true);
     m_divider->setFixedHeight(1);
     m_box->setObjectName(QStringLiteral("reasoning-text"));
     m_switch->setObjectName(QStringLiteral("reasoning-expand-switch"));
-    m_switch->setFlat(true);
-    m_switch->setCursor(Qt::PointingHandCursor);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -149,11 +147,10 @@ void ReasoningCard::restyle()
     };
     color(m_title, theme.textSecondary.qColor());
     color(m_count, theme.textTertiary.qColor());
-    color(m_switch, theme.textSecondary.qColor());
-    m_header->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-    m_switch->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; padding: 0; }")
-                                .arg(theme.textSecondary.qColor().name(QColor::HexArgb)));
-    m_divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(theme.reasoningBorder.qColor().name(QColor::HexArgb)));
+    m_switch->setTextColor(theme.textSecondary.qColor());
+    QPalette divider = m_divider->palette();
+    divider.setColor(QPalette::Window, theme.reasoningBorder.qColor());
+    m_divider->setPalette(divider);
     m_box->setTextFont(ChatStyle::callout());
     m_box->setTextColor(theme.textSecondary.qColor());
     update();
@@ -180,10 +177,5 @@ void ReasoningCard::paintEvent(QPaintEvent*)
 {
     const AppTheme& theme = m_context.theme();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    painter.fillPath(path, theme.reasoningBg.qColor());
-    painter.setPen(QPen(theme.reasoningBorder.qColor(), 1));
-    painter.drawPath(path);
+    paintRoundedPanel(painter, rect(), 10, theme.reasoningBg.qColor(), theme.reasoningBorder.qColor());
 }

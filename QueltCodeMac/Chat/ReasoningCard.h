@@ -8,7 +8,7 @@ class CappedTextBox;
 class PartViewMemory;
 class QFrame;
 class QLabel;
-class QPushButton;
+class BareButton;
 class UiContext;
 
 // A reasoning part as a collapsible card: a header with the count of the text's characters, the
@@ -48,12 +48,12 @@ private:
     bool m_expanded = false;
     bool m_decided = false;
 
-    QPushButton* m_header;
+    BareButton* m_header;
     QLabel* m_icon;
     QLabel* m_title;
     QLabel* m_count;
     QLabel* m_chevron;
     QFrame* m_divider;
     CappedTextBox* m_box;
-    QPushButton* m_switch;
+    BareButton* m_switch;
 };

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 
@@ -176,6 +177,14 @@ QPixmap pixmap(const QString& symbol, const QColor& tint, int size, qreal device
     const auto found = table().find(symbol);
     if (found == table().end() || size <= 0)
         return {};
+    // Every card and row asks for the same few icons: render each tint and size once.
+    const QString key = QStringLiteral("quelt-icon:%1:%2:%3:%4")
+                            .arg(symbol, tint.name(QColor::HexArgb))
+                            .arg(size)
+                            .arg(devicePixelRatio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     const QByteArray source = svgSource(found->second.lucideName);
     const QByteArray colour = tint.name(QColor::HexRgb).toLatin1();
 
@@ -216,6 +225,7 @@ QPixmap pixmap(const QString& symbol, const QColor& tint, int size, qreal device
         image = faded;
     }
     image.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, image);
     return image;
 }
 

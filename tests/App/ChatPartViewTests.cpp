@@ -45,20 +45,6 @@ QString boxText(const QWidget& view, const char* name)
     return box ? qobject_cast<QLabel*>(box->widget())->text() : QString();
 }
 
-} // namespace
-
-TEST(MarkdownTextPart, StylesStrongAndCodeAndKeepsBlockSyntaxAndWhitespaceLiteral)
-{
-    UiContext context;
-    MarkdownTextPart part(context, {});
-    part.setText(QStringLiteral("# h\n- **bold** and `code`  two spaces <b>raw</b>"));
-    EXPECT_EQ(part.toPlainText(), QStringLiteral("# h\n- bold and code  two spaces <b>raw</b>"));
-    EXPECT_EQ(formatOf(part, QStringLiteral("bold")).fontWeight(), QFont::Bold);
-    EXPECT_TRUE(formatOf(part, QStringLiteral("code")).fontFixedPitch());
-    EXPECT_NE(formatOf(part, QStringLiteral("# h")).fontWeight(), QFont::Bold);
-    EXPECT_FALSE(formatOf(part, QStringLiteral("raw")).isAnchor());
-}
-
 // Each fragment of the document: its text, weight, italics, code and link.
 std::vector<std::tuple<QString, int, bool, bool, QString>> fragmentsOf(const MarkdownTextPart& part)
 {
@@ -72,6 +58,20 @@ std::vector<std::tuple<QString, int, bool, bool, QString>> fragmentsOf(const Mar
         out.emplace_back(QStringLiteral("<block>"), 0, false, false, QString());
     }
     return out;
+}
+
+} // namespace
+
+TEST(MarkdownTextPart, StylesStrongAndCodeAndKeepsBlockSyntaxAndWhitespaceLiteral)
+{
+    UiContext context;
+    MarkdownTextPart part(context, {});
+    part.setText(QStringLiteral("# h\n- **bold** and `code`  two spaces <b>raw</b>"));
+    EXPECT_EQ(part.toPlainText(), QStringLiteral("# h\n- bold and code  two spaces <b>raw</b>"));
+    EXPECT_EQ(formatOf(part, QStringLiteral("bold")).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formatOf(part, QStringLiteral("code")).fontFixedPitch());
+    EXPECT_NE(formatOf(part, QStringLiteral("# h")).fontWeight(), QFont::Bold);
+    EXPECT_FALSE(formatOf(part, QStringLiteral("raw")).isAnchor());
 }
 
 TEST(MarkdownTextPart, AStreamedTextShowsExactlyWhatTheWholeTextShows)

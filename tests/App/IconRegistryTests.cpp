@@ -83,6 +83,47 @@ TEST(IconRegistry, IconsAreDrawnInTheTint)
     EXPECT_TRUE(sawTint);
 }
 
+// Icons are drawn once and reused: a second request gets what the first drew, and a request that
+// differs in any way is drawn afresh, never served from another's drawing.
+TEST(IconRegistry, ARepeatedRequestGetsTheSameIconAndAnyOtherItsOwn)
+{
+    const auto opaquePixel = [](const QPixmap& pixmap) {
+        const QImage image = pixmap.toImage();
+        QColor most(0, 0, 0, 0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > most.alpha())
+                    most = image.pixelColor(x, y);
+        return most;
+    };
+    const QString circle = QStringLiteral("circle");
+    const QPixmap first = IconRegistry::pixmap(circle, QColor(255, 0, 0), 24);
+    EXPECT_EQ(IconRegistry::pixmap(circle, QColor(255, 0, 0), 24).toImage(), first.toImage());
+
+    struct Case {
+        const char* name;
+        QColor tint;
+        int size;
+        qreal ratio;
+        QColor pixel; // the colour of its most opaque pixel
+        int side;     // in device pixels
+    };
+    const Case cases[] = {
+        {"another tint", QColor(0, 0, 255), 24, 1.0, QColor(0, 0, 255), 24},
+        {"the same tint, half transparent", QColor(255, 0, 0, 128), 24, 1.0, QColor(255, 0, 0), 24},
+        {"another size", QColor(255, 0, 0), 32, 1.0, QColor(255, 0, 0), 32},
+        {"another pixel ratio", QColor(255, 0, 0), 24, 2.0, QColor(255, 0, 0), 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPixmap pixmap = IconRegistry::pixmap(circle, c.tint, c.size, c.ratio);
+        EXPECT_EQ(pixmap.width(), c.side);
+        EXPECT_EQ(pixmap.devicePixelRatio(), c.ratio);
+        EXPECT_EQ(opaquePixel(pixmap).rgb(), c.pixel.rgb());
+        EXPECT_NE(pixmap.toImage(), first.toImage());
+    }
+}
+
 TEST(IconRegistry, FilledSymbolsFillTheirShapeAndCutTheMarkOut)
 {
     const QImage image = IconRegistry::pixmap(QStringLiteral("checkmark.circle.fill"), QColor(0, 200, 0), 48).toImage();
