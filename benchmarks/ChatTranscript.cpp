@@ -3,8 +3,10 @@
 // first paint and settled open (ms), worst and 99th-percentile frame over 1,000 deltas (ms),
 // resident memory (MB).
 //
-// A frame is one delta sent and the event loop run until it is idle: the layout and the paint of
-// what changed happen there, as they do in the app (`unpainted_frames` shows none was skipped).
+// A delta's frame is the longest the main thread stays busy at a stretch while the delta is applied
+// and painted: the turn of the event loop that applies it, and the turns it sets off (queued
+// layouts, rows built later, the paint), as in the app (`unpainted_frames` shows none went
+// unpainted).
 // Two answers are streamed: one of paragraphs, as models write, and one single paragraph of 22,000
 // characters, the worst case for a text view (every delta lays the whole paragraph out again).
 // Run a Release build: QT_QPA_PLATFORM=offscreen bin/bench_ChatTranscript
@@ -118,13 +120,23 @@ private:
     int m_count = 0;
 };
 
-// Runs the event loop until nothing is left to do: queued layouts, their relayouts and the paint.
-void runUntilIdle()
+// One turn of the event loop (what the app's loop does between two waits), and its length in ms.
+double turn()
 {
-    for (int round = 0; round < 8; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
+    QElapsedTimer timer;
+    timer.start();
+    QCoreApplication::processEvents();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Runs turns of the event loop until what was set off has been done (queued layouts, rows built
+// later, the paint), and returns the longest: the longest the main thread was busy at a stretch.
+double longestTurnUntilIdle(double alreadyBusy = 0)
+{
+    double longest = alreadyBusy + turn();
+    for (int round = 1; round < 8; ++round)
+        longest = std::max(longest, turn());
+    return longest;
 }
 
 // The delta streamed at `i`: a few words with a bold one, and in the paragraph answer a paragraph
@@ -148,7 +160,7 @@ void openAndStream(benchmark::State& bench, const std::function<void()>& open, c
     opening.start();
     open();
     const double firstPaint = double(opening.nsecsElapsed()) / 1e6;
-    runUntilIdle();
+    longestTurnUntilIdle();
     const double settled = double(opening.nsecsElapsed()) / 1e6;
     const double memory = residentMegabytes();
 
@@ -161,8 +173,8 @@ void openAndStream(benchmark::State& bench, const std::function<void()>& open, c
         QElapsedTimer frame;
         frame.start();
         step(i);
-        runUntilIdle();
-        frames.push_back(double(frame.nsecsElapsed()) / 1e6);
+        // The delta is applied in the turn that receives it: that turn and the ones it sets off.
+        frames.push_back(longestTurnUntilIdle(double(frame.nsecsElapsed()) / 1e6));
         if (paints.count() == paintsBefore)
             ++unpainted;
     }

@@ -268,11 +268,14 @@ void MessageList::relayout(const Anchor& anchor, bool toBottom)
         }
     }
     toBottom = toBottom || m_pinnedToBottom;
+    // Rows are kept within `overscan` of the visible area, but only the visible ones are built at
+    // once: the margin's rows follow in a later turn of the event loop, so a jump paints first.
+    const int margin = m_buildingMargin ? overscan : 0;
     if (toBottom) {
         // Measure the last rows first, upwards, until they fill the view and its margin: placed by
         // estimates first, rows would be built that their true heights then push out of range.
         int covered = verticalInset;
-        for (int i = int(m_entries.size()) - 1; i >= 0 && covered < viewHeight + overscan; --i) {
+        for (int i = int(m_entries.size()) - 1; i >= 0 && covered < viewHeight + margin; --i) {
             Entry& entry = m_entries[std::size_t(i)];
             if (!entry.measured) {
                 entry.height = materialise(i)->heightForWidth(width);
@@ -285,6 +288,7 @@ void MessageList::relayout(const Anchor& anchor, bool toBottom)
     int value = 0;
     int first = 0;
     int last = -1;
+    bool marginMissing = false;
     // Measuring rows can move the anchor; a few passes settle it.
     for (int pass = 0; pass < 4; ++pass) {
         computeTops();
@@ -305,10 +309,19 @@ void MessageList::relayout(const Anchor& anchor, bool toBottom)
             break;
         first = indexAt(std::max(0, value - overscan));
         last = indexAt(value + viewHeight + overscan);
+        const int firstBuilt = indexAt(std::max(0, value - margin));
+        const int lastBuilt = indexAt(value + viewHeight + margin);
+        marginMissing = false;
         bool changed = false;
         for (int i = first; i <= last; ++i) {
             Entry& entry = m_entries[std::size_t(i)];
-            MessageRow* row = materialise(i);
+            MessageRow* row = m_rows.value(entry.message->id(), nullptr);
+            if (!row && (i < firstBuilt || i > lastBuilt)) {
+                marginMissing = true;
+                continue;
+            }
+            if (!row)
+                row = materialise(i);
             if (!entry.measured) {
                 const int height = row->heightForWidth(width);
                 entry.measured = true;
@@ -343,6 +356,8 @@ void MessageList::relayout(const Anchor& anchor, bool toBottom)
     }
     layoutEmptyState();
     m_inLayout = false;
+    if (marginMissing)
+        scheduleMargin();
 }
 
 void MessageList::scheduleRelayout()
@@ -360,6 +375,22 @@ void MessageList::scheduleRelayout()
                     m_entries[std::size_t(index)].measured = false;
             }
             relayout(captureAnchor(), false);
+        },
+        Qt::QueuedConnection);
+}
+
+void MessageList::scheduleMargin()
+{
+    if (m_marginScheduled)
+        return;
+    m_marginScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_marginScheduled = false;
+            m_buildingMargin = true;
+            relayout(captureAnchor(), false);
+            m_buildingMargin = false;
         },
         Qt::QueuedConnection);
 }

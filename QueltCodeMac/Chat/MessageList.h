@@ -62,6 +62,7 @@ private:
     Anchor captureAnchor() const;
     void relayout(const Anchor& anchor, bool toBottom);
     void scheduleRelayout();
+    void scheduleMargin();
     void computeTops();
     int indexAt(int y) const;
     int rowWidth() const;
@@ -82,6 +83,8 @@ private:
     int m_measuredWidth = -1;
     bool m_inLayout = false;
     bool m_relayoutScheduled = false;
+    bool m_marginScheduled = false;
+    bool m_buildingMargin = false;
     bool m_pinnedToBottom = false;
     QWidget* m_emptyState;
     QLabel* m_emptyTitle;

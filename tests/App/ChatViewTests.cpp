@@ -66,6 +66,33 @@ TEST(ChatView, FirstDisplayStartsAtTheTopAndBuildsOnlyRowsNearTheVisibleArea)
     saveScreenshot(&screen.view, QStringLiteral("chat-transcript-top"));
 }
 
+// A jump paints the rows it lands on first; the rows just outside the view, kept ready for
+// scrolling, are built in a later turn of the event loop.
+TEST(ChatView, AJumpBuildsTheVisibleRowsAtOnceAndTheRowsAroundThemAfterwards)
+{
+    Screen screen(stateWith(conversation(5000)));
+    const auto rowsBuilt = [&](int from, int to) {
+        int built = 0;
+        for (int i = from; i <= to; ++i)
+            built += screen.list().rowFor(QStringLiteral("msg_%1").arg(i, 5, 10, QChar(u'0'))) != nullptr;
+        return built;
+    };
+    screen.list().scrollToBottom();
+    MessageRow* last = screen.list().rowFor(QStringLiteral("msg_04999"));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->geometry().bottom() + 1 + 20, screen.list().viewport()->height());
+    // Every row that shows is there; none of those above the view yet.
+    for (auto* row : screen.list().viewport()->findChildren<MessageRow*>(Qt::FindDirectChildrenOnly))
+        if (row->isVisible())
+            EXPECT_GT(row->geometry().bottom(), 0);
+    const int builtAtOnce = screen.list().rowWidgetCount();
+
+    QCoreApplication::processEvents();
+    EXPECT_GT(screen.list().rowWidgetCount(), builtAtOnce);
+    EXPECT_TRUE(screen.list().isAtBottom());
+    EXPECT_EQ(rowsBuilt(4990, 4999), 10);
+}
+
 TEST(ChatView, StreamingDeltasKeepTheViewAtTheBottomEvenAfterTheUserScrolledUp)
 {
     Screen screen(stateWith(conversation(300), true));
