@@ -252,7 +252,7 @@ MessageRow* MessageList::materialise(int index)
     return row;
 }
 
-void MessageList::relayout(const Anchor& anchor, bool toBottom)
+void MessageList::relayout(const Anchor& anchor, bool toBottom, bool buildMargin)
 {
     if (m_inLayout)
         return;
@@ -270,7 +270,7 @@ void MessageList::relayout(const Anchor& anchor, bool toBottom)
     toBottom = toBottom || m_pinnedToBottom;
     // Rows are kept within `overscan` of the visible area, but only the visible ones are built at
     // once: the margin's rows follow in a later turn of the event loop, so a jump paints first.
-    const int margin = m_buildingMargin ? overscan : 0;
+    const int margin = buildMargin ? overscan : 0;
     if (toBottom) {
         // Measure the last rows first, upwards, until they fill the view and its margin: placed by
         // estimates first, rows would be built that their true heights then push out of range.
@@ -360,39 +360,35 @@ void MessageList::relayout(const Anchor& anchor, bool toBottom)
         scheduleMargin();
 }
 
-void MessageList::scheduleRelayout()
+void MessageList::postOnce(bool& scheduled, std::function<void()> work)
 {
-    if (m_relayoutScheduled)
+    if (scheduled)
         return;
-    m_relayoutScheduled = true;
+    scheduled = true;
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            m_relayoutScheduled = false;
-            for (const auto& [id, row] : m_rows.asKeyValueRange()) {
-                const int index = m_indexById.value(id, -1);
-                if (index >= 0)
-                    m_entries[std::size_t(index)].measured = false;
-            }
-            relayout(captureAnchor(), false);
+        [this, &scheduled, work = std::move(work)] {
+            scheduled = false;
+            work();
         },
         Qt::QueuedConnection);
 }
 
+void MessageList::scheduleRelayout()
+{
+    postOnce(m_relayoutScheduled, [this] {
+        for (const auto& [id, row] : m_rows.asKeyValueRange()) {
+            const int index = m_indexById.value(id, -1);
+            if (index >= 0)
+                m_entries[std::size_t(index)].measured = false;
+        }
+        relayout(captureAnchor(), false);
+    });
+}
+
 void MessageList::scheduleMargin()
 {
-    if (m_marginScheduled)
-        return;
-    m_marginScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_marginScheduled = false;
-            m_buildingMargin = true;
-            relayout(captureAnchor(), false);
-            m_buildingMargin = false;
-        },
-        Qt::QueuedConnection);
+    postOnce(m_marginScheduled, [this] { relayout(captureAnchor(), false, true); });
 }
 
 void MessageList::layoutEmptyState()

@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -60,7 +61,11 @@ private:
     };
 
     Anchor captureAnchor() const;
-    void relayout(const Anchor& anchor, bool toBottom);
+    // `buildMargin` also builds the rows kept around the visible area; otherwise only the visible
+    // ones are built now and the others in a later turn of the event loop.
+    void relayout(const Anchor& anchor, bool toBottom, bool buildMargin = false);
+    // Runs `work` in a later turn of the event loop, once however often it is asked for meanwhile.
+    void postOnce(bool& scheduled, std::function<void()> work);
     void scheduleRelayout();
     void scheduleMargin();
     void computeTops();
@@ -84,7 +89,6 @@ private:
     bool m_inLayout = false;
     bool m_relayoutScheduled = false;
     bool m_marginScheduled = false;
-    bool m_buildingMargin = false;
     bool m_pinnedToBottom = false;
     QWidget* m_emptyState;
     QLabel* m_emptyTitle;
