@@ -36,7 +36,8 @@ ChatViewDependencies chatScreenDependencies(UiContext& context)
 {
     ChatViewDependencies dependencies;
     dependencies.toolCards.make = [&context](const OCMessagePart& part, const ToolCardArgs& args, QWidget* parent) -> QWidget* {
-        return new ToolCallCard(part, args.isActive, args.workspacePath, context, cardBodyViews(context), parent);
+        return new ToolCallCard(part, args.isActive, args.workspacePath, context, cardBodyViews(context), parent,
+                                args.memory);
     };
     dependencies.toolCards.update = [](QWidget* card, const OCMessagePart& part, const ToolCardArgs& args) {
         static_cast<ToolCallCard*>(card)->setPart(part, args.isActive);

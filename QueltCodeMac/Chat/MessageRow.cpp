@@ -154,7 +154,8 @@ int MessageRow::heightForWidth(int width) const
 {
     if (m_parts.empty())
         return 24;
-    return m_column->totalHeightForWidth(width);
+    // A column where nothing wraps has no height for a width: its hint is the height.
+    return m_column->hasHeightForWidth() ? m_column->totalHeightForWidth(width) : m_column->totalSizeHint().height();
 }
 
 QSize MessageRow::sizeHint() const

@@ -1,6 +1,8 @@
 #include "ToolCallCard.h"
 
 #include "Icons/IconRegistry.h"
+#include "PartViewMemory.h"
+#include "Support/PlainToolTip.h"
 #include "Theme/UiContext.h"
 #include "ToolCallStyle.h"
 
@@ -23,7 +25,7 @@ public:
     void setFullText(const QString& text)
     {
         m_full = text;
-        setToolTip(text);
+        setToolTip(plainToolTip(text));
         elide();
     }
     const QString& fullText() const { return m_full; }
@@ -91,14 +93,24 @@ QColor toneColor(ToolCallTitles::StatusTone tone, const QPalette& palette)
     return palette.color(QPalette::PlaceholderText);
 }
 
+// Open at first when the call has details, unless the user already chose for this part.
+bool initiallyExpanded(const OCMessagePart& part, PartViewMemory* memory)
+{
+    const bool expanded = memory ? memory->expanded(part.id).value_or(ToolCallTitles::hasDetails(part))
+                                 : ToolCallTitles::hasDetails(part);
+    if (memory)
+        memory->setExpanded(part.id, expanded);
+    return expanded;
+}
+
 } // namespace
 
 ToolCallCard::ToolCallCard(const OCMessagePart& part, bool isActive, const QString& workspacePath, UiContext& context,
-                           BodyViews bodyViews, QWidget* parent)
+                           BodyViews bodyViews, QWidget* parent, PartViewMemory* memory)
     : QWidget(parent), m_part(part), m_isActive(isActive), m_folders(ToolCallTitles::Folders::live(workspacePath)),
       m_context(context), m_bodyViews(bodyViews.makeOutput ? std::move(bodyViews) : plainBodyViews()),
-      m_expanded(ToolCallTitles::hasDetails(part)), m_statusIcon(new QLabel(this)), m_toolIcon(new QLabel(this)),
-      m_title(new QLabel(this)), m_subtitle(new MiddleElidedLabel(this)), m_expandButton(new QToolButton(this)),
+      m_memory(memory), m_expanded(initiallyExpanded(part, memory)), m_statusIcon(new QLabel(this)),
+      m_toolIcon(new QLabel(this)), m_title(new QLabel(this)), m_subtitle(new MiddleElidedLabel(this)), m_expandButton(new QToolButton(this)),
       m_divider(new QFrame(this)), m_body(new QWidget(this)), m_bodyLayout(new QVBoxLayout(m_body)),
       m_error(new QLabel(m_body))
 {
@@ -179,6 +191,8 @@ void ToolCallCard::setExpanded(bool expanded)
     if (expanded == m_expanded)
         return;
     m_expanded = expanded;
+    if (m_memory)
+        m_memory->setExpanded(m_part.id, expanded);
     refresh();
     Q_EMIT expandedChanged(expanded);
 }
@@ -192,7 +206,7 @@ void ToolCallCard::refresh()
     IconRegistry::apply(m_toolIcon, ToolCallTitles::toolIcon(m_part), m_context.theme().textSecondary.qColor(), iconSize);
     const QString title = ToolCallTitles::toolTitle(m_part, m_folders);
     m_title->setText(title);
-    m_title->setToolTip(title);
+    m_title->setToolTip(plainToolTip(title));
     const auto subtitle = ToolCallTitles::subtitle(m_part, m_folders);
     static_cast<MiddleElidedLabel*>(m_subtitle)->setFullText(subtitle.value_or(QString()));
     m_subtitle->setVisible(subtitle.has_value());

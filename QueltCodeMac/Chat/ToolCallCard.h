@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class PartViewMemory;
 class QFrame;
 class QLabel;
 class QToolButton;
@@ -16,7 +17,9 @@ class UiContext;
 // One tool call inside an assistant message: a header (status symbol, tool symbol, English title and
 // subtitle, and an expand button when the call has details) over a collapsible body with the todo
 // list or the text output, and the error in red. Open at first exactly when the call has details
-// then; later updates never change that, only the button does. Sends no action.
+// then; later updates never change that, only the button does. With a `memory`, what the user chose
+// outlives the card: a card made again for the same part (its row rebuilt) opens as it was left.
+// Sends no action.
 class ToolCallCard : public QWidget {
     Q_OBJECT
 public:
@@ -30,7 +33,7 @@ public:
     };
 
     ToolCallCard(const OCMessagePart& part, bool isActive, const QString& workspacePath, UiContext& context,
-                 BodyViews bodyViews = {}, QWidget* parent = nullptr);
+                 BodyViews bodyViews = {}, QWidget* parent = nullptr, PartViewMemory* memory = nullptr);
 
     // A newer copy of the same part, or the message stopped streaming; the open state stays.
     void setPart(const OCMessagePart& part, bool isActive);
@@ -57,6 +60,7 @@ private:
     ToolCallTitles::Folders m_folders;
     UiContext& m_context;
     BodyViews m_bodyViews;
+    PartViewMemory* m_memory;
     bool m_expanded;
 
     QLabel* m_statusIcon;
