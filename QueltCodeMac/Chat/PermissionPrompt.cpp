@@ -3,20 +3,25 @@
 #include "Icons/IconRegistry.h"
 #include "PromptKeyMonitor.h"
 #include "Support/L10n.h"
+#include "Support/PlainToolTip.h"
 #include "Theme/UiContext.h"
 #include "ToolCallStyle.h"
+#include "WholeTextButton.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace {
 
@@ -47,19 +52,60 @@ QColor iconColor(const QString& permission, const QPalette& palette)
     return palette.color(QPalette::PlaceholderText);
 }
 
-constexpr int detailLines = 3;
+constexpr int cardWidth = 360;
+// The detail grows with its text up to this many lines, then scrolls.
+constexpr int detailCapLines = 10;
+
+// The card: at least its width, wider when its buttons need it.
+class Card : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return QWidget::sizeHint().expandedTo({cardWidth, 0}); }
+    QSize minimumSizeHint() const override { return QWidget::minimumSizeHint().expandedTo({cardWidth, 0}); }
+};
+
+// The command or path asked about, read-only: wrapped anywhere a line must break (a command or a
+// path may have no spaces), as tall as its wrapped lines up to the cap, scrolling beyond it.
+class DetailBox : public QTextEdit {
+public:
+    explicit DetailBox(QWidget* parent) : QTextEdit(parent)
+    {
+        setReadOnly(true);
+        setFocusPolicy(Qt::NoFocus);
+        setFrameShape(QFrame::NoFrame);
+        setAcceptRichText(false);
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int cap = detailCapLines * QFontMetrics(font()).lineSpacing() + 2 * int(document()->documentMargin());
+        std::unique_ptr<QTextDocument> measure(document()->clone());
+        measure->setTextWidth(std::max(1, width - 2 * frameWidth()));
+        return std::min(int(std::ceil(measure->size().height())), cap) + 2 * frameWidth();
+    }
+    QSize sizeHint() const override { return {0, heightForWidth(width() > 0 ? width() : cardWidth - 48)}; }
+    QSize minimumSizeHint() const override { return {0, QFontMetrics(font()).lineSpacing()}; }
+};
 
 } // namespace
 
 PermissionPrompt::PermissionPrompt(OCPermissionRequest request, OnReply onReply, UiContext& context, QWidget* parent)
     : QWidget(parent), m_request(std::move(request)), m_onReply(std::move(onReply)), m_context(context),
-      m_card(new QWidget(this)), m_icon(new QLabel(m_card)), m_heading(new QLabel(m_card)), m_title(new QLabel(m_card)),
-      m_detail(new QPlainTextEdit(m_card)), m_deny(new QPushButton(m_card)), m_once(new QPushButton(m_card)),
-      m_always(new QPushButton(m_card)), m_monitor(nullptr)
+      m_card(new Card(this)), m_icon(new QLabel(m_card)), m_heading(new QLabel(m_card)), m_title(new QLabel(m_card)),
+      m_detail(new DetailBox(m_card)), m_deny(new WholeTextButton(m_card)), m_once(new WholeTextButton(m_card)),
+      m_always(new WholeTextButton(m_card)), m_monitor(nullptr)
 {
     setObjectName(QStringLiteral("permission-prompt"));
     m_card->setObjectName(QStringLiteral("permission-prompt-card"));
-    m_card->setFixedWidth(360);
+    m_card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_card->setAttribute(Qt::WA_StyledBackground);
     auto* shadow = new QGraphicsDropShadowEffect(m_card);
     shadow->setColor(QColor(0, 0, 0, 51));
@@ -81,18 +127,8 @@ PermissionPrompt::PermissionPrompt(OCPermissionRequest request, OnReply onReply,
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
 
-    // Read-only and out of the focus chain; scrolls when the detail runs past three lines.
-    m_detail->setReadOnly(true);
-    m_detail->setFocusPolicy(Qt::NoFocus);
-    m_detail->setFrameShape(QFrame::NoFrame);
     m_detail->setFont(ToolCallStyle::monospacedCallout());
     m_detail->setPlainText(m_request.displayDetail());
-    m_detail->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_detail->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_detail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const int lineHeight = QFontMetrics(m_detail->font()).lineSpacing();
-    const int shownLines = std::max(1, std::min<int>(detailLines, m_detail->document()->lineCount()));
-    m_detail->setFixedHeight(lineHeight * shownLines + 2 * static_cast<int>(m_detail->document()->documentMargin()));
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
@@ -119,9 +155,12 @@ PermissionPrompt::PermissionPrompt(OCPermissionRequest request, OnReply onReply,
     content->addLayout(titles);
     content->addLayout(buttons);
 
-    auto* outer = new QVBoxLayout(this);
+    // Centred by stretches, not by alignment, so the card's wrapped lines are measured at its own width.
+    auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(16, 16, 16, 24);
-    outer->addWidget(m_card, 0, Qt::AlignCenter);
+    outer->addStretch(1);
+    outer->addWidget(m_card);
+    outer->addStretch(1);
 
     m_monitor = new PromptKeyMonitor(this, [this](const QKeyEvent& event) { return handleKey(event); });
 
@@ -180,8 +219,8 @@ void PermissionPrompt::retranslate()
     if (!m_request.patterns.empty())
         tip += QStringLiteral("\n\n") + text.patterns + u'\n'
             + QStringList(m_request.patterns.begin(), m_request.patterns.end()).join(u'\n');
-    m_detail->setToolTip(tip.trimmed());
-    m_detail->viewport()->setToolTip(tip.trimmed());
+    m_detail->setToolTip(plainToolTip(tip.trimmed()));
+    m_detail->viewport()->setToolTip(plainToolTip(tip.trimmed()));
 }
 
 void PermissionPrompt::restyle()
@@ -192,7 +231,7 @@ void PermissionPrompt::restyle()
     const QString hex = theme.backgroundPanel.qColor().name(QColor::HexArgb);
     m_card->setStyleSheet(QStringLiteral("#permission-prompt-card { background: %1; border-radius: 16px; }"
                                          "QLabel { color: %2; background: transparent; }"
-                                         "QPlainTextEdit { color: %3; background: transparent; }"
+                                         "QTextEdit { color: %3; background: transparent; }"
                                          "#permission-always-button { background: %4; color: white; border-radius: 6px;"
                                          " padding: 4px 12px; }")
                               .arg(hex, theme.text.qColor().name(QColor::HexArgb),

@@ -8,7 +8,7 @@
 
 class QKeyEvent;
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 class PromptKeyMonitor;
 class UiContext;
@@ -16,8 +16,9 @@ class UiContext;
 // Asks whether the engine may do one thing: a dimmed layer with a card (icon, "Allow QueltCode to:",
 // the title and the detail of the request) and Deny / Once / Always Allow. Each decision goes to
 // `onReply`; the prompt sends no action and leaves when its placer stops showing it. The whole
-// command or path stays reachable: the detail scrolls past its three lines, and its tooltip holds
-// the detail with the request's patterns. Escape denies and Return allows always, through a key
+// command or path is shown above the buttons: the detail wraps (anywhere, if need be) and scrolls
+// past a cap of lines, and its tooltip holds it as plain text with the request's patterns. The
+// buttons are never narrower than their texts; the card widens for them. Escape denies and Return allows always, through a key
 // monitor bound to this request (see PromptKeyMonitor for where keys count).
 class PermissionPrompt : public QWidget {
     Q_OBJECT
@@ -51,7 +52,7 @@ private:
     QLabel* m_icon;
     QLabel* m_heading;
     QLabel* m_title;
-    QPlainTextEdit* m_detail;
+    QTextEdit* m_detail;
     QPushButton* m_deny;
     QPushButton* m_once;
     QPushButton* m_always;

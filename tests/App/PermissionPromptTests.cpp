@@ -8,7 +8,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -139,7 +139,7 @@ TEST(PermissionPrompt, ButtonsAnswerAndTheWholeDetailStaysReachable)
     PermissionPrompt prompt(req, [&](OCPermissionReply reply) { replies.push_back(reply); }, context);
     prompt.resize(480, 360);
     prompt.show();
-    auto* detail = prompt.findChild<QPlainTextEdit*>(QStringLiteral("permission-prompt-detail"));
+    auto* detail = prompt.findChild<QTextEdit*>(QStringLiteral("permission-prompt-detail"));
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->toPlainText(), longCommand);
     EXPECT_TRUE(detail->toolTip().contains(QStringLiteral("rm *")));
