@@ -5,10 +5,9 @@
 #include "Theme/UiContext.h"
 #include "ToolCallStyle.h"
 #include "ToolCallTitles.h"
+#include "WholeTextButton.h"
 
 #include <QFrame>
-
-#include <algorithm>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,9 +15,63 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+// The question and its options grow to this height, then scroll: a long question leaves the
+// transcript and the composer their room.
+constexpr int bodyCap = 320;
+// What the body keeps when the window is short: about one option row.
+constexpr int bodyMinimum = 96;
+
+// The question body: as tall as its content at its own width, up to the cap; it may be squeezed
+// down to its minimum, and then scrolls. Its content is measured at the width it is given.
+class BodyScrollArea : public QScrollArea {
+public:
+    explicit BodyScrollArea(QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        viewport()->setAutoFillBackground(false);
+    }
+
+    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), std::min(contentHeight(), bodyCap)}; }
+    QSize minimumSizeHint() const override { return {0, std::min(contentHeight(), bodyMinimum)}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The content changed (another question, the "Other" field shown): measure again.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (event->oldSize().width() != event->size().width())
+            updateGeometry();
+    }
+
+private:
+    int contentHeight() const
+    {
+        const QWidget* content = widget();
+        if (!content)
+            return 0;
+        const int width = (this->width() > 0 ? this->width() : 560) - 2 * frameWidth();
+        return content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+    }
+};
 
 struct Texts {
     QString heading;
@@ -80,13 +133,14 @@ QuestionPrompt::QuestionPrompt(OCQuestionRequest request, OnAnswer onAnswer, UiC
       m_selections(m_request.questions.size()), m_otherDrafts(m_request.questions.size()), m_card(new QWidget(this)),
       m_icon(new QLabel(m_card)), m_heading(new QLabel(m_card)), m_counter(new QLabel(m_card)),
       m_header(new QLabel(m_card)), m_question(new QLabel(m_card)), m_options(new QWidget(m_card)),
-      m_optionsLayout(new QVBoxLayout(m_options)), m_skip(new QPushButton(m_card)), m_back(new QPushButton(m_card)),
-      m_next(new QPushButton(m_card)), m_monitor(nullptr)
+      m_optionsLayout(new QVBoxLayout(m_options)), m_skip(new WholeTextButton(m_card)), m_back(new WholeTextButton(m_card)),
+      m_next(new WholeTextButton(m_card)), m_monitor(nullptr)
 {
     setObjectName(QStringLiteral("question-prompt"));
     m_card->setObjectName(QStringLiteral("question-prompt-card"));
     m_card->setAttribute(Qt::WA_StyledBackground);
     m_card->setMaximumWidth(620);
+    m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* shadow = new QGraphicsDropShadowEffect(m_card);
     shadow->setColor(QColor(0, 0, 0, 51));
     shadow->setBlurRadius(20);
@@ -122,12 +176,22 @@ QuestionPrompt::QuestionPrompt(OCQuestionRequest request, OnAnswer onAnswer, UiC
 
     m_optionsLayout->setContentsMargins(0, 2, 0, 0);
     m_optionsLayout->setSpacing(6);
-    auto* body = new QVBoxLayout;
+    auto* bodyArea = new BodyScrollArea(m_card);
+    bodyArea->setObjectName(QStringLiteral("question-prompt-body"));
+    auto* bodyContent = new QWidget;
+    bodyContent->setObjectName(QStringLiteral("question-prompt-body-content"));
+    m_header->setParent(bodyContent);
+    m_question->setParent(bodyContent);
+    m_options->setParent(bodyContent);
+    auto* body = new QVBoxLayout(bodyContent);
     body->setContentsMargins(24, 18, 24, 18);
     body->setSpacing(14);
     body->addWidget(m_header);
     body->addWidget(m_question);
     body->addWidget(m_options);
+    body->addStretch(1);
+    bodyArea->setWidget(bodyContent);
+    bodyContent->setAutoFillBackground(false); // on the card's colour (setWidget turns filling on)
 
     for (QPushButton* button : {m_skip, m_back, m_next}) {
         button->setAutoDefault(false);
@@ -158,13 +222,17 @@ QuestionPrompt::QuestionPrompt(OCQuestionRequest request, OnAnswer onAnswer, UiC
     column->setSpacing(0);
     column->addLayout(top);
     column->addWidget(divider());
-    column->addLayout(body);
+    column->addWidget(bodyArea, 1);
     column->addWidget(divider());
     column->addLayout(footer);
 
+    // The card takes the width it is given up to its maximum and stays centred beyond it.
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_card, 1, Qt::AlignHCenter);
+    outer->setSpacing(0);
+    outer->addStretch(1);
+    outer->addWidget(m_card, 1000);
+    outer->addStretch(1);
 
     m_monitor = new PromptKeyMonitor(this, [this](const QKeyEvent& event) { return handleKey(event); });
 
@@ -462,7 +530,7 @@ void QuestionPrompt::restyle()
     IconRegistry::apply(m_icon, QStringLiteral("questionmark.circle"), ToolCallStyle::systemBlue(), 22);
     m_card->setStyleSheet(
         QStringLiteral("#question-prompt-card { background: %1; border-radius: 18px; }"
-                       "#question-prompt-card > QLabel { color: %2; background: transparent; }"
+                       "#question-prompt-card > QLabel, #question-prompt-question { color: %2; background: transparent; }"
                        "#question-prompt-header { color: %3; }"
                        "#question-prompt-counter { color: %3; background: %4; border-radius: 9px; padding: 3px 8px; }"
                        "#question-prompt-divider { color: %5; }"
