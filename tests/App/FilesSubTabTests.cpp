@@ -299,3 +299,56 @@ TEST_F(FilesSubTabTest, FilesAreShownInTheFileManagerOnlyInsideTheFolder)
     view->showInFileManager(QStringLiteral("src/../../shop-secrets/key"));
     EXPECT_EQ(files.shownInFileManager.size(), 1);
 }
+
+// A path too deep for the bar loses crumbs from the middle: the root and the last crumbs stay
+// whole, and "…" leads to the deepest crumb left out.
+TEST(FilesBreadcrumb, ADeepPathKeepsTheRootAndItsLastCrumbsWhole)
+{
+    const QString deep = QStringLiteral("packages/storefront/src/components/checkout/payment-methods/card-form");
+    struct Case {
+        int width;
+        bool leavesOut;
+    };
+    for (const Case& c : {Case{300, true}, Case{420, true}, Case{1400, false}}) {
+        SCOPED_TRACE(c.width);
+        QWidget window;
+        auto* bar = new FilesBreadcrumb(&window);
+        std::vector<QString> navigated;
+        QObject::connect(bar, &FilesBreadcrumb::navigate, [&](const QString& path) { navigated.push_back(path); });
+        bar->present(deep, true, AppLanguage::en, AppTheme::midnight());
+        window.resize(c.width, 60);
+        bar->resize(c.width, bar->sizeHint().height());
+        window.show();
+        QCoreApplication::processEvents();
+
+        QList<QToolButton*> shown{bar->rootCrumb()};
+        if (bar->ellipsisCrumb()->isVisible())
+            shown << bar->ellipsisCrumb();
+        int visibleCrumbs = 0;
+        for (QToolButton* crumb : bar->crumbs())
+            if (crumb->isVisible()) {
+                shown << crumb;
+                ++visibleCrumbs;
+                EXPECT_EQ(crumb->text(), crumb->property("crumbPath").toString().section(u'/', -1));
+            }
+        for (QToolButton* button : shown) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+            EXPECT_LE(button->geometry().right(), bar->width()) << button->text().toStdString();
+        }
+        EXPECT_TRUE(bar->crumbs().last()->isVisible());
+        EXPECT_EQ(bar->ellipsisCrumb()->isVisible(), c.leavesOut);
+        if (!c.leavesOut) {
+            EXPECT_EQ(visibleCrumbs, bar->crumbs().size());
+            continue;
+        }
+        EXPECT_GE(visibleCrumbs, 1);
+        EXPECT_LT(visibleCrumbs, bar->crumbs().size());
+        // The crumbs shown are the last ones, in order.
+        for (int i = 0; i < bar->crumbs().size(); ++i)
+            EXPECT_EQ(bar->crumbs()[i]->isVisible(), i >= bar->crumbs().size() - visibleCrumbs);
+        QTest::mouseClick(bar->ellipsisCrumb(), Qt::LeftButton);
+        ASSERT_EQ(navigated.size(), 1u);
+        EXPECT_EQ(navigated[0], bar->crumbs()[bar->crumbs().size() - visibleCrumbs - 1]->property("crumbPath").toString());
+        saveScreenshot(&window, QStringLiteral("files-breadcrumb-deep-%1").arg(c.width));
+    }
+}
