@@ -108,10 +108,8 @@ std::vector<ProviderBlock> providerBlocks(AppLanguage l)
             QString::fromUtf8(ProviderCatalog::openaiId),
             QStringLiteral("OpenAI"),
             false,
-            l == AppLanguage::ru
-                ? QStringLiteral("Опциональный fallback, если хочешь использовать свои GPT-кредиты вместо нашего %1.").arg(zai)
-                : QStringLiteral("Optional fallback if you want to use your own GPT credits instead of our %1 default.")
-                      .arg(zai),
+            pick(l, "Optional. Kept in this computer's keychain only; the AI engine does not use it.",
+                 "Опционально. Хранится только в связке ключей этого компьютера; AI движок его не использует."),
             webAddress(ProviderCatalog::openaiKeyURL),
             std::nullopt,
         },

@@ -275,3 +275,22 @@ TEST(TranscriptScrollWatch, SignaturesCountLengthsOfTheLastMessageOnly)
     EXPECT_EQ(TranscriptScrollWatch::of(sameLength), before);
     EXPECT_EQ(TranscriptScrollWatch::of({}), TranscriptScrollWatch{});
 }
+
+// The text of a reasoning card and of an output box sits on the colour of what holds it, not on a
+// band of the window's colour.
+TEST(CappedTextBox, TheTextSitsOnTheColourOfItsCard)
+{
+    UiContext context;
+    ReasoningCard card(context, nullptr);
+    card.setPart(typedPart(QStringLiteral("r1"), QStringLiteral("reasoning"), QStringLiteral("short")), false);
+    card.resize(500, card.heightForWidth(500));
+    card.show();
+    auto* box = card.findChild<QScrollArea*>(QStringLiteral("reasoning-text"));
+    ASSERT_NE(box, nullptr);
+    const QImage image = card.grab().toImage();
+    // Right of the short text, inside the box; and the card's own fill beside the box.
+    const QPoint inBox = box->geometry().topRight() + QPoint(-8, box->height() / 2);
+    const QPoint besideBox = box->geometry().topRight() + QPoint(6, box->height() / 2);
+    EXPECT_EQ(image.pixelColor(inBox), image.pixelColor(besideBox));
+    saveScreenshot(&card, QStringLiteral("chat-reasoning-short"));
+}
