@@ -1,0 +1,361 @@
+// The chat screen's widgets fed with what the real engine recorded (tests/fixtures/engine): the
+// transcript's tool calls, its permission request and its question, at the window's default size
+// and at its smallest.
+
+#include "Models/EngineFixtures.h"
+#include "ViewTestSupport.h"
+#include "WidgetScreenshot.h"
+
+#include "Chat/ChatScreenFactories.h"
+#include "Chat/ChatView.h"
+#include "Chat/MessageList.h"
+#include "Chat/MessageRow.h"
+#include "Chat/PartViewMemory.h"
+#include "Chat/PermissionPrompt.h"
+#include "Chat/QuestionPrompt.h"
+#include "Chat/ToolCallCard.h"
+#include "Models/Json.h"
+#include "Models/OCMessage.h"
+#include "Models/SidecarEvent.h"
+#include "Theme/UiContext.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+using AppFeature::State;
+
+namespace {
+
+std::vector<OCMessage> recordedTranscript()
+{
+    return json::decode<std::vector<OCMessage>>(engineFixture("transcript.json"));
+}
+
+OCPermissionRequest recordedPermission()
+{
+    const QJsonArray pending = json::parse(engineFixture("permissions-pending.json")).toArray();
+    const QJsonObject event{{QStringLiteral("type"), QStringLiteral("permission.asked")},
+                            {QStringLiteral("properties"), pending.at(0)}};
+    const auto parsed = SidecarEvent::parse(QJsonDocument(event).toJson(QJsonDocument::Compact));
+    EXPECT_TRUE(parsed && parsed->properties.permission);
+    return parsed && parsed->properties.permission ? *parsed->properties.permission : OCPermissionRequest{};
+}
+
+OCQuestionRequest recordedQuestion()
+{
+    const QJsonObject pending = json::parse(engineFixture("questions-pending.json")).toArray().at(0).toObject();
+    return {pending.value(QStringLiteral("id")).toString(), pending.value(QStringLiteral("sessionID")).toString(),
+            json::decodeValue<std::vector<OCQuestion>>(pending.value(QStringLiteral("questions")))};
+}
+
+const OCMessagePart* recordedTool(const std::vector<OCMessage>& transcript, const char* tool)
+{
+    for (const OCMessage& message : transcript)
+        for (const OCMessagePart& part : message.parts)
+            if (part.tool == QLatin1StringView(tool))
+                return &part;
+    ADD_FAILURE() << "no recorded " << tool << " call";
+    return nullptr;
+}
+
+// The text a tooltip shows: Qt renders a tooltip that looks like markup as rich text.
+QString shownToolTip(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+State chatState(std::vector<OCMessage> messages, bool streaming = false)
+{
+    State state;
+    state.selection = AppFeature::Selection::chat(QStringLiteral("ses_d8f38fd68ffeV1Khn1pp0Oc5cb"));
+    state.messages = SharedList<OCMessage>(std::move(messages));
+    state.isStreaming = streaming;
+    state.workspacePath = QStringLiteral("/tmp/issue3-capture/run/project");
+    return state;
+}
+
+// The chat screen as the window builds it, alone in a window of the given size.
+struct ChatWindow {
+    ChatWindow(State state, QSize size)
+        : recording(std::move(state)), view(recording.store, context, chatScreenDependencies(context))
+    {
+        view.resize(size);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+    MessageList& list() { return *view.messageList(); }
+
+    UiContext context;
+    RecordingStore recording;
+    ChatView view;
+};
+
+constexpr QSize defaultWindow{1200, 760};
+constexpr QSize smallestWindow{960, 640};
+
+} // namespace
+
+// Every tool call of the recorded turn (each alone in its step message, as the engine sends them)
+// and a shell call still running, in the rows the transcript really builds.
+TEST(RecordedTranscript, EveryToolCallHasAVisibleCardInItsRow)
+{
+    struct Case {
+        const char* name;
+        bool runningShell;
+    };
+    for (const Case& c : {Case{"as recorded", false}, Case{"shell call running", true}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<OCMessage> transcript = recordedTranscript();
+        if (c.runningShell) {
+            // The shell call's step as it streams: running, nothing printed yet, alone in its message.
+            OCMessagePart running = *recordedTool(transcript, "bash");
+            running.id += QStringLiteral("-again");
+            running.toolState->status = QStringLiteral("running");
+            running.toolState->output.reset();
+            running.toolState->metadata.reset();
+            OCMessage step = transcript[1];
+            step.info.id += QStringLiteral("-again");
+            step.parts = {running};
+            transcript.push_back(step);
+        }
+        for (const int width : {defaultWindow.width() - 48, smallestWindow.width() - 48}) {
+            UiContext context;
+            PartViewMemory memory;
+            QWidget host;
+            auto* column = new QVBoxLayout(&host);
+            column->setSpacing(16);
+            const ChatViewDependencies dependencies = chatScreenDependencies(context);
+            std::vector<MessageRow*> rows;
+            for (const OCMessage& message : transcript) {
+                auto* row = new MessageRow(MessageRowContext{&context, dependencies.toolCards, {}, &memory}, &host);
+                row->setMessage(std::make_shared<const OCMessage>(message), c.runningShell && &message == &transcript.back(),
+                                QStringLiteral("/tmp/issue3-capture/run/project"));
+                column->addWidget(row);
+                rows.push_back(row);
+            }
+            host.resize(width, column->totalHeightForWidth(width));
+            host.show();
+            QCoreApplication::processEvents();
+            int cards = 0;
+            for (std::size_t i = 0; i < transcript.size(); ++i)
+                for (const OCMessagePart& part : transcript[i].parts) {
+                    if (part.type != u"tool")
+                        continue;
+                    ++cards;
+                    SCOPED_TRACE(part.tool.value_or(QString()).toStdString());
+                    QWidget* card = rows[i]->partView(part.id);
+                    ASSERT_NE(card, nullptr);
+                    EXPECT_TRUE(card->isVisible());
+                    EXPECT_GE(card->height(), card->sizeHint().height());
+                    EXPECT_GT(card->height(), 20);
+                    EXPECT_TRUE(rows[i]->rect().contains(card->geometry())) << rows[i]->height();
+                }
+            EXPECT_EQ(cards, c.runningShell ? 8 : 7);
+        }
+    }
+
+    for (const auto& [size, name] : {std::pair{defaultWindow, "recorded-transcript-default"},
+                                     std::pair{smallestWindow, "recorded-transcript-smallest"}}) {
+        ChatWindow window(chatState(recordedTranscript()), size);
+        saveScreenshot(&window.view, QString::fromLatin1(name) + QStringLiteral("-top"));
+        window.list().scrollToBottom();
+        QCoreApplication::processEvents();
+        saveScreenshot(&window.view, QString::fromLatin1(name) + QStringLiteral("-bottom"));
+    }
+}
+
+// A card the user opened or closed is made again the same way when its row comes back.
+TEST(RecordedTranscript, AToolCardKeepsWhatTheUserChoseWhenItsRowIsRebuilt)
+{
+    std::vector<OCMessage> transcript = recordedTranscript();
+    const OCMessagePart bash = *recordedTool(transcript, "bash");
+    const OCMessagePart task = *recordedTool(transcript, "task");
+    // Enough later messages that the first rows are let go when the list is scrolled to its end.
+    for (int i = 0; i < 200; ++i) {
+        OCMessage later = transcript.back();
+        later.info.id = QStringLiteral("msg_later_%1").arg(i, 3, 10, QChar(u'0'));
+        for (OCMessagePart& part : later.parts)
+            part.id += later.info.id;
+        transcript.push_back(later);
+    }
+    ChatWindow window(chatState(transcript), defaultWindow);
+    const QString firstStep = transcript[1].info.id; // holds the shell call
+    const QString taskStep = transcript[4].info.id;
+    auto cardFor = [&](const QString& messageId, const OCMessagePart& part) -> ToolCallCard* {
+        window.list().scrollToMessage(messageId);
+        QCoreApplication::processEvents();
+        MessageRow* row = window.list().rowFor(messageId);
+        return row ? qobject_cast<ToolCallCard*>(row->partView(part.id)) : nullptr;
+    };
+
+    ToolCallCard* shell = cardFor(firstStep, bash);
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(shell->isExpanded()); // it has output
+    QTest::mouseClick(shell->findChild<QWidget*>(QStringLiteral("tool-call-expand-button")), Qt::LeftButton);
+    ASSERT_FALSE(shell->isExpanded());
+    ToolCallCard* taskCard = cardFor(taskStep, task);
+    ASSERT_NE(taskCard, nullptr);
+    const bool taskOpen = taskCard->isExpanded();
+    taskCard->setExpanded(!taskOpen);
+
+    window.list().scrollToBottom();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.list().rowFor(firstStep), nullptr); // let go
+    ASSERT_EQ(window.list().rowFor(taskStep), nullptr);
+
+    shell = cardFor(firstStep, bash);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_FALSE(shell->isExpanded());
+    taskCard = cardFor(taskStep, task);
+    ASSERT_NE(taskCard, nullptr);
+    EXPECT_EQ(taskCard->isExpanded(), !taskOpen);
+}
+
+// The recorded shell command and an edit's path are shown whole above the buttons, wrapped where
+// they must be; the buttons show their whole labels in both languages; the tooltip shows the
+// command as typed, markup and all.
+TEST(RecordedPermission, ShowsTheWholeCommandOrPathAndWholeButtonLabels)
+{
+    const std::vector<OCMessage> transcript = recordedTranscript();
+    const QString editedPath = *recordedTool(transcript, "edit")->toolState->input->filePath;
+    OCPermissionRequest bash = recordedPermission();
+    OCPermissionRequest edit{QStringLiteral("per_edit"), bash.sessionID, QStringLiteral("edit"), {editedPath},
+                             {{QStringLiteral("filepath"), editedPath}}};
+    OCPermissionRequest deepEdit = edit;
+    deepEdit.patterns = {QStringLiteral("/tmp/issue3-capture/run/project/") + QStringLiteral("nested/").repeated(12)
+                         + QStringLiteral("component_with_a_rather_long_name.tsx")};
+    OCPermissionRequest markup = bash;
+    markup.metadata = {{QStringLiteral("command"), QStringLiteral("echo ok <!-- hidden --> && rm -rf ~/notes")}};
+
+    struct Case {
+        const char* name;
+        OCPermissionRequest request;
+        QString shown;
+    };
+    const std::vector<Case> cases{
+        {"recorded shell command", bash, QStringLiteral("printf '\\033[32mhello\\033[0m\\n'; ls")},
+        {"recorded edit path", edit, editedPath},
+        {"deep edit path", deepEdit, deepEdit.patterns.front()},
+        {"command with markup", markup, QStringLiteral("echo ok <!-- hidden --> && rm -rf ~/notes")},
+    };
+    for (const Case& c : cases)
+        for (const AppLanguage language : {AppLanguage::en, AppLanguage::ru})
+            for (const QSize size : {defaultWindow, smallestWindow}) {
+                SCOPED_TRACE(std::string(c.name) + (language == AppLanguage::ru ? " ru " : " en ")
+                             + std::to_string(size.width()));
+                State state = chatState({});
+                state.pendingPermissions = {c.request};
+                ChatWindow window(state, size);
+                window.context.setLanguage(language);
+                QCoreApplication::processEvents();
+                auto* prompt = window.view.findChild<PermissionPrompt*>();
+                ASSERT_NE(prompt, nullptr);
+                auto* detail = prompt->findChild<QTextEdit*>(QStringLiteral("permission-prompt-detail"));
+                ASSERT_NE(detail, nullptr);
+                EXPECT_EQ(detail->toPlainText(), c.shown);
+                // All of it in view: nothing to scroll, inside the card, the card inside the window.
+                EXPECT_EQ(detail->verticalScrollBar()->maximum(), 0);
+                EXPECT_GE(detail->viewport()->height(), int(detail->document()->size().height()));
+                QWidget* card = prompt->findChild<QWidget*>(QStringLiteral("permission-prompt-card"));
+                EXPECT_TRUE(card->rect().contains(detail->geometry()));
+                EXPECT_TRUE(window.view.rect().contains(QRect(card->mapTo(&window.view, QPoint()), card->size())));
+                EXPECT_TRUE(shownToolTip(detail->toolTip()).startsWith(c.shown));
+                for (const char* name : {"permission-deny-button", "permission-once-button", "permission-always-button"}) {
+                    auto* button = prompt->findChild<QPushButton*>(QString::fromLatin1(name));
+                    ASSERT_NE(button, nullptr);
+                    EXPECT_GE(button->width(), button->sizeHint().width()) << name << " " << button->text().toStdString();
+                    EXPECT_TRUE(card->rect().contains(button->geometry())) << name;
+                }
+                if (&c == &cases.front() || &c == &cases[2])
+                    saveScreenshot(&window.view, QStringLiteral("recorded-permission-%1-%2-%3")
+                                                     .arg(QString::fromLatin1(c.name).replace(u' ', u'-'))
+                                                     .arg(language == AppLanguage::ru ? QStringLiteral("ru") : QStringLiteral("en"))
+                                                     .arg(size.width()));
+            }
+}
+
+// The recorded question, and the same with a long question and long option descriptions, in the
+// smallest window: the window keeps its size, the card uses the width it has, every label shows
+// all its lines and the "Other" field its full height; what does not fit scrolls.
+TEST(RecordedQuestion, FitsTheSmallestWindowWithEveryFieldAtFullHeight)
+{
+    OCQuestionRequest recorded = recordedQuestion();
+    OCQuestionRequest longer = recorded;
+    OCQuestion& first = longer.questions.front();
+    first.question = (first.question + QStringLiteral(" ")).repeated(14).trimmed();
+    for (OCQuestionOption& option : first.options)
+        option.description = (option.description + QStringLiteral(", and said at some length")).repeated(6);
+    for (int i = 0; i < 5; ++i)
+        first.options.push_back({QStringLiteral("Shade %1").arg(i), first.options.front().description});
+
+    struct Case {
+        const char* name;
+        OCQuestionRequest request;
+    };
+    for (const Case& c : {Case{"recorded", recorded}, Case{"long", longer}})
+        for (const QSize size : {smallestWindow, defaultWindow}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size.width()));
+            State state = chatState(recordedTranscript());
+            state.pendingQuestions = {c.request};
+            ChatWindow window(state, size);
+            auto* prompt = window.view.findChild<QuestionPrompt*>();
+            ASSERT_NE(prompt, nullptr);
+            // "Other" picked: its field shows, with a typed answer.
+            const int other = int(prompt->displayedOptions().size());
+            auto* otherRow = prompt->findChild<QWidget*>(QStringLiteral("question-option-%1").arg(other));
+            ASSERT_NE(otherRow, nullptr);
+            QTest::mouseClick(otherRow, Qt::LeftButton, {}, QPoint(8, 8));
+            auto* field = prompt->findChild<QLineEdit*>(QStringLiteral("question-other-field"));
+            ASSERT_NE(field, nullptr);
+            QTest::keyClicks(field, QStringLiteral("Teal"));
+            QCoreApplication::processEvents();
+
+            EXPECT_EQ(window.view.size(), size);
+            EXPECT_TRUE(field->isVisible());
+            EXPECT_GE(field->height(), field->sizeHint().height());
+            for (auto* label : prompt->findChildren<QLabel*>())
+                if (label->isVisible() && label->wordWrap())
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+            QWidget* card = prompt->findChild<QWidget*>(QStringLiteral("question-prompt-card"));
+            EXPECT_GE(card->width(), std::min(620, prompt->width()) - 4); // the width it has, up to its maximum
+            EXPECT_TRUE(window.view.rect().contains(QRect(prompt->mapTo(&window.view, QPoint()), prompt->size())));
+            EXPECT_GT(window.list().height(), 0);
+            for (const char* name : {"question-skip-button", "question-next-button"}) {
+                auto* button = prompt->findChild<QPushButton*>(QString::fromLatin1(name));
+                EXPECT_TRUE(button->isVisible()) << name;
+                EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+            }
+            saveScreenshot(&window.view, QStringLiteral("recorded-question-%1-%2")
+                                             .arg(QString::fromLatin1(c.name))
+                                             .arg(size.width()));
+        }
+}
+
+// A command or a title that looks like markup shows in its tooltip as typed.
+TEST(ToolCallCard, TooltipsShowTheCommandAndTitleAsTyped)
+{
+    UiContext context;
+    OCMessagePart bash = *recordedTool(recordedTranscript(), "bash");
+    const QString command = QStringLiteral("echo <b>ok</b> <!-- hidden --> && rm -rf ~/notes");
+    bash.toolState->input->command = command;
+    bash.toolState->input->description = QStringLiteral("Say <i>ok</i>");
+    ToolCallCard card(bash, false, QStringLiteral("/tmp/issue3-capture/run/project"), context);
+    EXPECT_EQ(shownToolTip(card.findChild<QLabel*>(QStringLiteral("tool-call-subtitle"))->toolTip()), command);
+    EXPECT_EQ(shownToolTip(card.findChild<QLabel*>(QStringLiteral("tool-call-title"))->toolTip()),
+              QStringLiteral("Say <i>ok</i>"));
+}
