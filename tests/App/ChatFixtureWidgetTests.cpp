@@ -328,9 +328,10 @@ TEST(RecordedQuestion, FitsTheSmallestWindowWithEveryFieldAtFullHeight)
             EXPECT_EQ(window.view.size(), size);
             EXPECT_TRUE(field->isVisible());
             EXPECT_GE(field->height(), field->sizeHint().height());
-            for (auto* label : prompt->findChildren<QLabel*>())
+            for (auto* label : prompt->findChildren<QLabel*>()) {
                 if (label->isVisible() && label->wordWrap())
                     EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+            }
             QWidget* card = prompt->findChild<QWidget*>(QStringLiteral("question-prompt-card"));
             EXPECT_GE(card->width(), std::min(620, prompt->width()) - 4); // the width it has, up to its maximum
             EXPECT_TRUE(window.view.rect().contains(QRect(prompt->mapTo(&window.view, QPoint()), prompt->size())));
