@@ -10,7 +10,6 @@
 #include "Chat/ChatView.h"
 #include "Chat/MessageList.h"
 #include "Chat/MessageRow.h"
-#include "Chat/PartViewMemory.h"
 #include "Chat/PermissionPrompt.h"
 #include "Chat/QuestionPrompt.h"
 #include "Chat/ToolCallCard.h"
@@ -31,7 +30,6 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QVBoxLayout>
 
 using AppFeature::State;
 
@@ -133,39 +131,36 @@ TEST(RecordedTranscript, EveryToolCallHasAVisibleCardInItsRow)
             step.parts = {running};
             transcript.push_back(step);
         }
-        for (const int width : {defaultWindow.width() - 48, smallestWindow.width() - 48}) {
-            UiContext context;
-            PartViewMemory memory;
-            QWidget host;
-            auto* column = new QVBoxLayout(&host);
-            column->setSpacing(16);
-            const ChatViewDependencies dependencies = chatScreenDependencies(context);
-            std::vector<MessageRow*> rows;
-            for (const OCMessage& message : transcript) {
-                auto* row = new MessageRow(MessageRowContext{&context, dependencies.toolCards, {}, &memory}, &host);
-                row->setMessage(std::make_shared<const OCMessage>(message), c.runningShell && &message == &transcript.back(),
-                                QStringLiteral("/tmp/issue3-capture/run/project"));
-                column->addWidget(row);
-                rows.push_back(row);
-            }
-            host.resize(width, column->totalHeightForWidth(width));
-            host.show();
-            QCoreApplication::processEvents();
+        for (const QSize size : {defaultWindow, smallestWindow}) {
+            SCOPED_TRACE(size.width());
+            ChatWindow window(chatState(transcript, c.runningShell), size);
             int cards = 0;
-            for (std::size_t i = 0; i < transcript.size(); ++i)
-                for (const OCMessagePart& part : transcript[i].parts) {
+            for (const OCMessage& message : transcript)
+                for (const OCMessagePart& part : message.parts) {
                     if (part.type != u"tool")
                         continue;
                     ++cards;
                     SCOPED_TRACE(part.tool.value_or(QString()).toStdString());
-                    QWidget* card = rows[i]->partView(part.id);
+                    window.list().scrollToMessage(message.id());
+                    QCoreApplication::processEvents();
+                    MessageRow* row = window.list().rowFor(message.id());
+                    ASSERT_NE(row, nullptr);
+                    QWidget* card = row->partView(part.id);
                     ASSERT_NE(card, nullptr);
                     EXPECT_TRUE(card->isVisible());
-                    EXPECT_GE(card->height(), card->sizeHint().height());
+                    const int needed = card->hasHeightForWidth() ? card->heightForWidth(card->width())
+                                                                 : card->sizeHint().height();
+                    EXPECT_GE(card->height(), needed);
                     EXPECT_GT(card->height(), 20);
-                    EXPECT_TRUE(rows[i]->rect().contains(card->geometry())) << rows[i]->height();
+                    EXPECT_TRUE(row->rect().contains(card->geometry())) << row->height();
+                    EXPECT_TRUE(window.list().viewport()->rect().intersects(row->geometry()));
                 }
             EXPECT_EQ(cards, c.runningShell ? 8 : 7);
+            if (c.runningShell) {
+                window.list().scrollToBottom();
+                QCoreApplication::processEvents();
+                saveScreenshot(&window.view, QStringLiteral("recorded-transcript-running-shell-%1").arg(size.width()));
+            }
         }
     }
 
