@@ -324,8 +324,9 @@ TEST(RecordedQuestion, FitsTheSmallestWindowWithEveryFieldAtFullHeight)
             EXPECT_TRUE(field->isVisible());
             EXPECT_GE(field->height(), field->sizeHint().height());
             for (auto* label : prompt->findChildren<QLabel*>()) {
-                if (label->isVisible() && label->wordWrap())
-                    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+                if (!label->isVisible() || !label->wordWrap())
+                    continue;
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
             }
             QWidget* card = prompt->findChild<QWidget*>(QStringLiteral("question-prompt-card"));
             EXPECT_GE(card->width(), std::min(620, prompt->width()) - 4); // the width it has, up to its maximum
