@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QtDebug>
 
-#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -56,12 +55,21 @@ QCoro::Task<> raceTimer(Clock clock, qint64 budgetMilliseconds, std::shared_ptr<
 
 } // namespace
 
-AppDelegate::Environment AppDelegate::Environment::live()
+AppDelegate::Environment AppDelegate::Environment::over(SidecarSupervisor& supervisor)
 {
     Environment environment;
-    environment.enginePid = [] { return SidecarSupervisor::shared().pid(); };
-    environment.sidecar = SidecarClient::live();
-    environment.forceKill = &AppDelegate::killEngine;
+    SidecarSupervisor* engine = &supervisor;
+    environment.enginePid = [engine] { return engine->pid(); };
+    environment.sidecar.stop = [engine] { return engine->stop(); };
+    // The commands the engine's tools run sit in sessions of their own: a kill of the engine's
+    // process group would miss them.
+    environment.forceKill = [engine](qint32) { engine->killNow(); };
+    return environment;
+}
+
+AppDelegate::Environment AppDelegate::Environment::live()
+{
+    Environment environment = over(SidecarSupervisor::shared());
     environment.record = [](const QString& phase, const std::optional<QString>& detail) {
         DevLoopReporter::record(phase, detail);
     };
@@ -84,14 +92,6 @@ std::optional<QString> AppDelegate::crashReportEndpoint(const std::optional<QStr
     if (value.typeId() == QMetaType::QString)
         return value.toString();
     return std::nullopt;
-}
-
-void AppDelegate::killEngine(qint32 pid)
-{
-    if (pid <= 0)
-        return;
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -139,11 +139,13 @@ QCoro::Task<> AppDelegate::autoExit(QPointer<AppDelegate> self, Clock clock, qui
 
 void AppDelegate::requestTerminate()
 {
-    if (m_stopping) {
-        m_environment.terminateNow();
+    if (!m_stopping) {
+        beginQuit(QuitMode::replyToTerminateRequest);
         return;
     }
-    beginQuit(QuitMode::replyToTerminateRequest);
+    // While the engine is being stopped the road under way ends the app (within its budget).
+    if (m_sidecarStopped)
+        m_environment.terminateNow();
 }
 
 void AppDelegate::beginQuit(QuitMode mode)
@@ -166,6 +168,7 @@ QCoro::Task<> AppDelegate::finishQuit(QPointer<AppDelegate> self, Environment en
     environment.record(QStringLiteral("sidecar-stopped"), std::nullopt);
     if (!self)
         co_return;
+    self->m_sidecarStopped = true;
     if (mode == QuitMode::replyToTerminateRequest)
         environment.terminateNow();
     else

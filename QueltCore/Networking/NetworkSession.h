@@ -18,8 +18,8 @@ struct HttpResponse {
     QByteArray body;
     // Qt's error for the reply: for 4xx/5xx it only restates the status; with a 2xx status it means the
     // body broke off (closed, reset, timed out) after the status arrived. A body shorter than its
-    // Content-Length is reported here too (as RemoteHostClosedError), since Qt sometimes finishes
-    // such a reply as a success.
+    // Content-Length is reported here too (as RemoteHostClosedError), since Qt finishes such a
+    // reply as a success over HTTP/2 (a stream that ends cleanly before its length).
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorString;
     QList<QNetworkReply::RawHeaderPair> headers;

@@ -1,5 +1,6 @@
 #include "SidecarLaunchOutput.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -12,7 +13,33 @@ bool isLineBreakByte(char c)
     return c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+QString withoutBrackets(const QString& host)
+{
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        return host.mid(1, host.size() - 2);
+    return host;
+}
+
+// Letter case aside, the same host; IPv6 addresses by value, so "::1" is also "[0:0::1]".
+bool sameHost(const QString& found, const QString& expected)
+{
+    const QString host = withoutBrackets(found);
+    const QString wanted = withoutBrackets(expected);
+    if (host.contains(QLatin1Char(':')) || wanted.contains(QLatin1Char(':'))) {
+        const QHostAddress address(host);
+        return address.protocol() == QAbstractSocket::IPv6Protocol && address == QHostAddress(wanted);
+    }
+    return host.compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
+
+QUrl SidecarLaunchOutput::addressURL(const QString& host, qint64 port)
+{
+    const QString bare = withoutBrackets(host);
+    const QString authority = bare.contains(QLatin1Char(':')) ? QLatin1Char('[') + bare + QLatin1Char(']') : bare;
+    return QUrl(QStringLiteral("http://") + authority + QLatin1Char(':') + QString::number(port), QUrl::StrictMode);
+}
 
 SidecarLaunchOutput::SidecarLaunchOutput(QString expectedHost) : m_expectedHost(std::move(expectedHost)) {}
 
@@ -65,18 +92,21 @@ void SidecarLaunchOutput::ingestPiece(const QString& piece)
     m_lastLine = line;
     if (m_detectedURL)
         return;
-    static const QRegularExpression address(QStringLiteral("http://([A-Za-z0-9.\\-]+):([0-9]+)"));
+    // A name or IPv4 address; an IPv6 address in brackets; or a bare one, whose last ":<digits>"
+    // is the port.
+    static const QRegularExpression address(
+        QStringLiteral("http://(\\[[0-9A-Fa-f:.]+\\]|[A-Za-z0-9.\\-]+|[0-9A-Fa-f.]*:[0-9A-Fa-f:.]*):([0-9]+)"));
     auto matches = address.globalMatch(line);
     while (matches.hasNext()) {
         const auto match = matches.next();
         const QString host = match.captured(1);
-        if (host.compare(m_expectedHost, Qt::CaseInsensitive) != 0)
+        if (!sameHost(host, m_expectedHost))
             continue;
         bool ok = false;
         const qint64 port = match.captured(2).toLongLong(&ok, 10);
         if (!ok)
             continue;
-        const QUrl url(QStringLiteral("http://") + host + QLatin1Char(':') + QString::number(port), QUrl::StrictMode);
+        const QUrl url = addressURL(host, port);
         if (!url.isValid() || url.port() < 0)
             continue;
         m_detectedURL = url;

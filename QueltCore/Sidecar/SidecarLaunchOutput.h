@@ -22,8 +22,12 @@ public:
     static constexpr qsizetype maxLineBytes = 64 * 1024;
 
     // Only an address whose host is `expectedHost` is accepted: the engine's Basic credentials go
-    // to that address, so a line naming any other host must not redirect them.
+    // to that address, so a line naming any other host must not redirect them. An IPv6 host is
+    // read bracketed ("http://[::1]:4096") or bare, as the engine prints it ("http://::1:4096").
     explicit SidecarLaunchOutput(QString expectedHost);
+
+    // "http://<host>:<port>", the host bracketed when it is an IPv6 address.
+    static QUrl addressURL(const QString& host, qint64 port);
 
     void append(Stream stream, const QByteArray& bytes);
     // End of a stream: its unfinished line counts as a whole one.

@@ -431,8 +431,7 @@ QCoro::Task<SidecarRuntimeDescriptor> SidecarSupervisor::boot(SidecarLaunchConfi
 
         std::optional<QUrl> candidate = output->detectedURL();
         if (!candidate && configuration.preferredPort && *configuration.preferredPort >= 1)
-            candidate = QUrl(QStringLiteral("http://") + configuration.hostname + QLatin1Char(':')
-                             + QString::number(*configuration.preferredPort));
+            candidate = SidecarLaunchOutput::addressURL(configuration.hostname, *configuration.preferredPort);
 
         if (candidate) {
             std::optional<SidecarHealthResponse> health;

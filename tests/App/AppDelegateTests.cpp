@@ -3,8 +3,6 @@
 #include "Async/AsyncEvent.h"
 #include "AsyncTestHelpers.h"
 
-#include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -107,14 +105,40 @@ TEST(AppDelegateQuit, AStopWithinTheBudgetIsNotForced)
     EXPECT_EQ(harness.log->size(), 3);
 }
 
-TEST(AppDelegateQuit, ASecondRequestWhileStoppingEndsAtOnce)
+TEST(AppDelegateQuit, FurtherRequestsWhileStoppingWaitForTheRoadUnderWay)
 {
-    QuitHarness harness;
-    harness.pid = 7;
-    AppDelegate delegate(harness.environment(/*stopHangs=*/true));
-    delegate.requestTerminate();
-    delegate.requestTerminate();
-    EXPECT_EQ(*harness.log, (QStringList{"terminate-requested", "(terminate now)"}));
+    // Ending at once would leave the engine's commands running; the road under way ends the app,
+    // within its budget, once, however the stop goes.
+    struct Case {
+        const char* name;
+        bool stopEnds; // else it outlasts the budget
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"the stop ends", true, {"terminate-requested", "sidecar-stopped", "(terminate now)"}},
+        {"the stop hangs", false, {"terminate-requested", "kill 7", "sidecar-forced 7", "sidecar-stopped", "(terminate now)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuitHarness harness;
+        harness.pid = 7;
+        AppDelegate delegate(harness.environment(/*stopHangs=*/true));
+        delegate.requestTerminate();
+        delegate.requestTerminate();
+        delegate.requestTerminate();
+        EXPECT_EQ(*harness.log, QStringList{"terminate-requested"});
+
+        if (c.stopEnds) {
+            harness.clock.advance(AppDelegate::sidecarStopBudgetMilliseconds - 1);
+            harness.releaseStop.set();
+        } else {
+            harness.clock.advance(AppDelegate::sidecarStopBudgetMilliseconds);
+        }
+        EXPECT_EQ(*harness.log, c.log);
+        // Once the engine is stopped a request is answered at once.
+        delegate.requestTerminate();
+        EXPECT_EQ(harness.log->count(QStringLiteral("(terminate now)")), 2);
+    }
 }
 
 TEST(AppDelegateAutoExit, TheDelayBeginsTheQuitWhichEndsTheApp)
@@ -191,33 +215,6 @@ TEST(AppDelegate, TheCrashEndpointComesFromTheVariableWhenSetEvenEmpty)
     EXPECT_EQ(AppDelegate::crashReportEndpoint(std::nullopt, withKey), QStringLiteral("https://k@crash.example/1"));
     EXPECT_EQ(AppDelegate::crashReportEndpoint(std::nullopt, notText), std::nullopt);
     EXPECT_EQ(AppDelegate::crashReportEndpoint(std::nullopt, {}), std::nullopt);
-}
-
-bool processIsGone(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    // A killed process not yet reaped by its new parent is a zombie ("Z").
-    const QByteArray fields = stat.readAll();
-    const qsizetype close = fields.lastIndexOf(')');
-    return close >= 0 && fields.mid(close + 2, 1) == "Z";
-}
-
-TEST(AppDelegate, AForcedStopKillsTheEngineAndItsProcessGroup)
-{
-    QProcess engine;
-    engine.setChildProcessModifier([] { ::setpgid(0, 0); });
-    engine.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 300 & echo $!; wait")});
-    ASSERT_TRUE(engine.waitForStarted(10000));
-    ASSERT_TRUE(waitUntil([&] { return engine.canReadLine(); }, 10000));
-    const qint64 child = engine.readLine().trimmed().toLongLong();
-    ASSERT_GT(child, 0);
-
-    AppDelegate::killEngine(static_cast<qint32>(engine.processId()));
-    ASSERT_TRUE(engine.waitForFinished(10000));
-    EXPECT_EQ(engine.exitStatus(), QProcess::CrashExit);
-    EXPECT_TRUE(waitUntil([&] { return processIsGone(child); }, 10000));
 }
 
 } // namespace

@@ -177,15 +177,20 @@ protected:
 
     void TearDown() override
     {
-        if (app.state() != QProcess::NotRunning) {
-            app.kill();
-            app.waitForFinished(processBoundMs);
+        for (QProcess* process : {&app, &secondApp}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(processBoundMs);
+            }
         }
         if (enginePid > 0 && running(enginePid))
             ::kill(-static_cast<pid_t>(enginePid), SIGKILL);
     }
 
-    void startApp(std::optional<int> autoExitSeconds)
+    void startApp(std::optional<int> autoExitSeconds) { launch(app, autoExitSeconds); }
+
+    // Starts the app in `process`, with the test's home, keyring and status file.
+    void launch(QProcess& process, std::optional<int> autoExitSeconds)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const QString& name : environment.keys()) {
@@ -202,17 +207,17 @@ protected:
         environment.insert(QStringLiteral("QUELT_SIDECAR_TIMEOUT_SECONDS"), QString::number(engineBootBoundMs / 1000));
         if (autoExitSeconds)
             environment.insert(QStringLiteral("QUELT_DESKTOP_AUTO_EXIT_SECONDS"), QString::number(*autoExitSeconds));
-        app.setProcessEnvironment(environment);
-        app.setWorkingDirectory(root.path());
-        app.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(root.path());
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
         // Running as root, the engine would ignore its read-only profile folder; as the other
         // real-engine tests do, the app and what it starts run without capabilities.
         if (::geteuid() == 0 && !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-            app.start(QStringLiteral("setpriv"),
-                      {QStringLiteral("--bounding-set=-all"), QStringLiteral("--inh-caps=-all"), appPath});
+            process.start(QStringLiteral("setpriv"),
+                          {QStringLiteral("--bounding-set=-all"), QStringLiteral("--inh-caps=-all"), appPath});
         else
-            app.start(appPath, {});
-        ASSERT_TRUE(app.waitForStarted(processBoundMs));
+            process.start(appPath, {});
+        ASSERT_TRUE(process.waitForStarted(processBoundMs));
     }
 
     QStringList statusLines() const
@@ -282,6 +287,7 @@ protected:
     QString zAiKey = QStringLiteral("zai-test-key-0123456789");
     PrivateKeyring keyring;
     QProcess app;
+    QProcess secondApp;
     qint64 enginePid = 0;
 };
 
@@ -296,6 +302,26 @@ TEST_F(RealEngineApp, QuitsOnSigtermStoppingTheEngineInTime)
 {
     startApp(std::nullopt);
     awaitEngine();
+    ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGTERM), 0);
+    expectCleanQuit();
+}
+
+TEST_F(RealEngineApp, ASecondLaunchLeavesTheFirstOnesEngineAlone)
+{
+    startApp(std::nullopt);
+    awaitEngine();
+    const QString pidFile = home + QStringLiteral("/.local/share/QueltCode/sidecar/opencode.pid");
+    const QByteArray recorded = QByteArray::number(enginePid) + '\n';
+    ASSERT_EQ(readFile(pidFile), recorded);
+
+    // It hands over to the running app and ends, touching neither the engine nor its pid file.
+    launch(secondApp, std::nullopt);
+    ASSERT_TRUE(secondApp.waitForFinished(engineBootBoundMs)) << "the second launch did not end";
+    EXPECT_EQ(secondApp.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(secondApp.exitCode(), 0);
+    EXPECT_TRUE(running(enginePid));
+    EXPECT_EQ(readFile(pidFile), recorded);
+
     ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGTERM), 0);
     expectCleanQuit();
 }

@@ -1,4 +1,5 @@
 #include "Networking/NetworkSession.h"
+#include "TestHttp2Server.h"
 #include "TestHttpServer.h"
 
 #include <QCoreApplication>
@@ -91,8 +92,8 @@ std::vector<HttpResponse> fetchMany(const QUrl& url, int count)
 
 TEST(NetworkSession, ABodyCutShortNeverPassesForTheWholeOne)
 {
-    // Qt sometimes finishes a reply whose connection closed mid-body as a success with the part
-    // that arrived. Many at once make that race likely; none may pass for a whole answer.
+    // A connection closed mid-body, many at once: none may pass for a whole answer. (Over HTTP/1.1
+    // Qt reports these as failures itself; HTTP/2 is where it does not, tested below.)
     constexpr int rounds = 20;
     constexpr int inFlight = 10;
     const QByteArray body = R"([{"id":"q1","sessionID":"s1","questions":[]},{"id":"q2","sessionID":"s2","questions":[]}])";
@@ -125,6 +126,35 @@ TEST(NetworkSession, ABodyCutShortNeverPassesForTheWholeOne)
         if (std::string(c.name) == "declared length")
             EXPECT_EQ(failures, seen);
         sharedNetworkManager().clearConnectionCache();
+    }
+}
+
+TEST(NetworkSession, ABodyShortOfItsDeclaredLengthFailsEvenWhenTheTransportCallsItComplete)
+{
+    // Over HTTP/2 a stream that ends cleanly before its content-length is finished by Qt as a
+    // success with the part that arrived; only the length tells it from the whole answer.
+    const QByteArray whole = R"([{"id":"q1","sessionID":"s1","questions":[]},{"id":"q2","sessionID":"s2","questions":[]}])";
+    struct Case {
+        const char* name;
+        QByteArray sent;
+        bool whole;
+    };
+    const Case cases[] = {{"cut short", whole.left(whole.size() / 2), false}, {"whole", whole, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHttp2Server::Answer answer;
+        answer.headers = {{"content-type", "application/json"}};
+        answer.body = c.sent;
+        answer.declaredLength = whole.size();
+        TestHttp2Server server(answer);
+        QNetworkRequest request(server.baseUrl().resolved(QUrl(QStringLiteral("question"))));
+        request.setAttribute(QNetworkRequest::Http2DirectAttribute, true);
+        const HttpResponse response = QCoro::waitFor(awaitResponse(sharedNetworkManager().get(request), {}));
+        ASSERT_EQ(server.requestCount(), 1);
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(response.body, c.sent);
+        EXPECT_EQ(response.isIncomplete(), !c.whole);
+        EXPECT_EQ(response.lengthConfirmed, c.whole);
     }
 }
 

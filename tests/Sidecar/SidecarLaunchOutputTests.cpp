@@ -67,6 +67,41 @@ TEST(SidecarLaunchOutput, FindsTheListeningAddressAndTheLastLine)
     }
 }
 
+TEST(SidecarLaunchOutput, AnIPv6HostIsReadBareOrBracketedAndGivenBracketed)
+{
+    struct Row {
+        const char* expectedHost;
+        const char* line;
+        const char* expectedURL; // nullptr: none detected
+    };
+    const Row rows[] = {
+        // What the engine prints for --hostname ::1.
+        {"::1", "opencode server listening on http://::1:4096", "http://[::1]:4096"},
+        {"::1", "listening on http://[::1]:5000 (ready)", "http://[::1]:5000"},
+        {"::1", "http://[0:0:0:0:0:0:0:1]:4096", "http://[::1]:4096"},
+        {"[::1]", "http://::1:4096", "http://[::1]:4096"},
+        {"fe80::1", "http://FE80::1:4096", "http://[fe80::1]:4096"},
+        {"::1", "http://127.0.0.1:4096", nullptr},
+        {"::1", "http://[::2]:4096", nullptr},
+        {"::1", "http://::2:4096", nullptr},
+        {"127.0.0.1", "http://::1:4096", nullptr},
+        {"127.0.0.1", "http://[::1]:4096", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.expectedHost) + " / " + row.line);
+        SidecarLaunchOutput output(QString::fromLatin1(row.expectedHost));
+        output.append(Stream::standardOutput, QByteArray(row.line) + '\n');
+        if (row.expectedURL) {
+            ASSERT_TRUE(output.detectedURL().has_value());
+            EXPECT_EQ(output.detectedURL()->toString().toStdString(), row.expectedURL);
+        } else {
+            EXPECT_FALSE(output.detectedURL().has_value());
+        }
+    }
+    EXPECT_EQ(SidecarLaunchOutput::addressURL(QStringLiteral("::1"), 4096).toString(), QStringLiteral("http://[::1]:4096"));
+    EXPECT_EQ(SidecarLaunchOutput::addressURL(QStringLiteral("127.0.0.1"), 80).toString(), QStringLiteral("http://127.0.0.1:80"));
+}
+
 TEST(SidecarLaunchOutput, EndOfStreamCompletesTheUnfinishedLine)
 {
     SidecarLaunchOutput output(QStringLiteral("127.0.0.1"));

@@ -3,6 +3,7 @@
 
 #include "AsyncTestHelpers.h"
 #include "ChildCapabilities.h"
+#include "EngineToolCommands.h"
 #include "Networking/NetworkSession.h"
 #include "Sidecar/SidecarAPI.h"
 #include "Sidecar/SidecarConfigurationFactory.h"
@@ -17,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkRequest>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,47 +79,10 @@ protected:
         return configuration;
     }
 
-    // Has the engine's bash tool run three commands at once (one prompt, whose scripted answer
-    // calls the tool three times). Each command is a shell in a session of its own that runs a long
-    // sleep as its child. Returns the pids of the shells and of their sleeps.
+    // Three stubborn commands of the engine's bash tool (see engine_tools::Kind).
     QList<qint64> startThreeCommands(const SidecarRuntimeDescriptor& engine, TestModelServer& model, const QString& tag)
     {
-        TestModelServer::Reply reply;
-        QStringList files;
-        for (int i = 0; i < 3; ++i) {
-            files << root.filePath(QStringLiteral("%1-command-%2.pids").arg(tag).arg(i));
-            const QString command = QStringLiteral("echo $$ > '%1'; sleep 1000 & echo $! >> '%1'; wait").arg(files.last());
-            const QJsonObject arguments{{"command", command}, {"description", QStringLiteral("Wait %1").arg(i)}};
-            reply.toolCall(QStringLiteral("bash"), QJsonDocument(arguments).toJson(QJsonDocument::Compact));
-        }
-        model.enqueue(reply);
-        try {
-            const OCSession session = awaitTask(SidecarAPI::createSession(engine, project, {}), operationBoundMs);
-            awaitTask(SidecarAPI::sendPromptAsync(engine, session.id, QStringLiteral("Run three commands"), {}, project,
-                                                  OpenCodePromptModel::defaultCoding(), {}),
-                      operationBoundMs);
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << "the prompt was not taken: " << error.what();
-            return {};
-        }
-        const auto pidsIn = [](const QString& file) {
-            QList<qint64> pids;
-            for (const QByteArray& line : readFile(file).split('\n'))
-                if (line.trimmed().toLongLong() > 1)
-                    pids << line.trimmed().toLongLong();
-            return pids;
-        };
-        const bool running = QTest::qWaitFor(
-            [&] { return std::all_of(files.begin(), files.end(), [&](const QString& f) { return pidsIn(f).size() == 2; }); },
-            operationBoundMs);
-        if (!running) {
-            ADD_FAILURE() << "the three commands did not all start; model requests: " << model.turnRequests().size();
-            return {};
-        }
-        QList<qint64> pids;
-        for (const QString& file : files)
-            pids << pidsIn(file);
-        return pids;
+        return engine_tools::start(engine, model, project, root.path(), tag, engine_tools::Kind::stubborn);
     }
 
     // Fails the test for every process still there once the wait is over, and kills it.
@@ -219,6 +184,26 @@ TEST_F(RealEngineTest, StartsHealthyInItsOwnGroupAndStopLeavesNothingBehind)
     running->deleteLater();
 }
 
+TEST_F(RealEngineTest, OnTheIPv6LoopbackItIsFoundAndServes)
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHostIPv6, 0))
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    probe.close();
+    const ScopedEnv hostname("QUELT_SIDECAR_HOSTNAME", QByteArray("::1"));
+    const SidecarLaunchConfiguration configuration = appConfiguration();
+    ASSERT_EQ(configuration.hostname, QStringLiteral("::1"));
+
+    const SidecarRuntimeDescriptor engine = startOrFail(configuration);
+    ASSERT_TRUE(engine.pid.has_value());
+    EXPECT_EQ(engine.hostname, QStringLiteral("::1"));
+    EXPECT_EQ(engine.baseURL.toString(), QStringLiteral("http://[::1]:%1").arg(engine.port));
+    const OCSession session = awaitTask(SidecarAPI::createSession(engine, project, {}), operationBoundMs);
+    const std::vector<OCSession> sessions = awaitTask(SidecarAPI::listSessions(engine, project, 20, {}), operationBoundMs);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].id, session.id);
+}
+
 TEST_F(RealEngineTest, LeftoverEngineInThePidFileIsStoppedByTheNextStart)
 {
     const SidecarLaunchConfiguration configuration = appConfiguration();
@@ -251,9 +236,9 @@ TEST_F(RealEngineTest, UnrelatedProcessInThePidFileGetsNoSignal)
     ::kill(pid_t(other), SIGKILL);
 }
 
-// Three commands of the engine's bash tool run at once, each in a session of its own. Every road by
-// which the engine ends takes them along; a few rounds each, since the engine's own clean-up
-// (dispose) races the signals.
+// Three commands of the engine's bash tool run at once, each leaving the engine's clean-up behind (a
+// session of its own, TERM ignored). Every road by which the engine ends takes them along; a few
+// rounds each.
 
 TEST_F(RealEngineTest, StopEndsTheEngineWithTheCommandsOfItsShellTool)
 {
@@ -263,7 +248,7 @@ TEST_F(RealEngineTest, StopEndsTheEngineWithTheCommandsOfItsShellTool)
         const SidecarRuntimeDescriptor engine = startOrFail(scriptedConfiguration(model));
         ASSERT_TRUE(engine.pid.has_value());
         QList<qint64> pids = startThreeCommands(engine, model, QStringLiteral("stop-%1").arg(round));
-        ASSERT_EQ(pids.size(), 6);
+        ASSERT_EQ(pids.size(), 9);
         runVoid(supervisor->stop());
         expectAllGone(pids << *engine.pid);
     }
@@ -277,7 +262,7 @@ TEST_F(RealEngineTest, DestroyingTheSupervisorEndsTheEngineWithTheCommandsOfItsS
         const SidecarRuntimeDescriptor engine = startOrFail(scriptedConfiguration(model));
         ASSERT_TRUE(engine.pid.has_value());
         QList<qint64> pids = startThreeCommands(engine, model, QStringLiteral("destructor-%1").arg(round));
-        ASSERT_EQ(pids.size(), 6);
+        ASSERT_EQ(pids.size(), 9);
         supervisor = std::make_unique<SidecarSupervisor>(pidPath);
         expectAllGone(pids << *engine.pid);
     }
@@ -291,7 +276,7 @@ TEST_F(RealEngineTest, NextStartAfterACrashEndsTheLeftoverEngineWithTheCommandsO
         const SidecarRuntimeDescriptor leftover = startOrFail(scriptedConfiguration(model));
         ASSERT_TRUE(leftover.pid.has_value());
         QList<qint64> pids = startThreeCommands(leftover, model, QStringLiteral("crash-%1").arg(round));
-        ASSERT_EQ(pids.size(), 6);
+        ASSERT_EQ(pids.size(), 9);
         // The run crashes: its supervisor never stops anything; the pid file stays behind.
         [[maybe_unused]] SidecarSupervisor* crashed = supervisor.release();
         supervisor = std::make_unique<SidecarSupervisor>(pidPath);

@@ -29,6 +29,8 @@ public:
     const SidecarRuntimeDescriptor& descriptor() const { return *m_descriptor; }
     // The project folder the engine works in (canonical, as the engine reports it).
     QString projectDir() const { return m_projectDir; }
+    // The engine's supervisor, for tests of how it ends.
+    SidecarSupervisor& supervisor() { return *m_supervisor; }
 
     static bool installed();
 

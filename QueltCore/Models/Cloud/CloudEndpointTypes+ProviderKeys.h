@@ -5,6 +5,7 @@
 // counts are doubles here, unlike the integer amounts of the billing records.
 
 #include "Models/Json.h"
+#include "Models/JsonSecret.h"
 
 #include <QDateTime>
 #include <QString>
@@ -50,7 +51,7 @@ struct ProviderKeyStateResponse {
     }
 };
 
-// One revealed key. `key` is a secret in clear: never log or show it.
+// One revealed key, in clear: declared secret, so no dump, diff or test failure prints it.
 struct ProviderKeyRevealEntry {
     QString provider; // the keychain account it is stored under, e.g. "z-ai"
     QString key;
@@ -60,7 +61,7 @@ struct ProviderKeyRevealEntry {
     static auto jsonFields()
     {
         return std::tuple{json::field("provider", &ProviderKeyRevealEntry::provider),
-                          json::field("key", &ProviderKeyRevealEntry::key)};
+                          json::secret(json::field("key", &ProviderKeyRevealEntry::key))};
     }
 };
 
