@@ -11,8 +11,9 @@
 #include <tuple>
 
 // A small CommonMark inline parser (delimiter runs with the flanking rules, code spans, backslash
-// escapes, inline links and autolinks) plus GFM strikethrough. Block syntax is never looked at, so
-// every character that is not inline syntax comes out as typed. The packaged parsers (md4c, cmark)
+// escapes, inline links and autolinks) plus GFM strikethrough, run on each paragraph; the only
+// block syntax looked at is what splits the text into paragraphs and fenced code (MarkdownBlocks.h),
+// so every character that is not inline syntax comes out as typed. The packaged parsers (md4c, cmark)
 // only parse whole documents: they would turn "# h" into a heading and fold line breaks and
 // leading spaces, which is why this one is our own.
 
@@ -417,8 +418,8 @@ void appendBlock(std::vector<InlineRun>& runs, const QString& text, const Markdo
         runs.push_back(InlineRun{content, 0, 0, true});
         return;
     }
-    std::vector<InlineRun> inline_ = Parser(content).run();
-    std::move(inline_.begin(), inline_.end(), std::back_inserter(runs));
+    std::vector<InlineRun> paragraph = Parser(content).run();
+    std::move(paragraph.begin(), paragraph.end(), std::back_inserter(runs));
 }
 
 } // namespace
