@@ -105,8 +105,8 @@ void StreamIntoOpenChat(benchmark::State& bench)
         Reducer reducer;
         reducer.now = [] { return QDateTime::fromMSecsSinceEpoch(1'700'000'001'000, QTimeZone::utc()); };
         const State initial = windowState();
-        const QString messageID = initial.messages.back().info.id;
-        const QString partID = initial.messages.back().parts.back().id;
+        const QString messageID = initial.messages.last().info.id;
+        const QString partID = initial.messages.last().parts.back().id;
         AppStore store(initial, reducer);
 
         QWidget window;
