@@ -1,16 +1,19 @@
 #include "InlineMarkdown.h"
+#include "MarkdownBlocks.h"
 
 #include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <tuple>
 
 // A small CommonMark inline parser (delimiter runs with the flanking rules, code spans, backslash
-// escapes, inline links and autolinks) plus GFM strikethrough. Block syntax is never looked at, so
-// every character that is not inline syntax comes out as typed. The packaged parsers (md4c, cmark)
+// escapes, inline links and autolinks) plus GFM strikethrough, run on each paragraph; the only
+// block syntax looked at is what splits the text into paragraphs and fenced code (MarkdownBlocks.h),
+// so every character that is not inline syntax comes out as typed. The packaged parsers (md4c, cmark)
 // only parse whole documents: they would turn "# h" into a heading and fold line breaks and
 // leading spaces, which is why this one is our own.
 
@@ -37,6 +40,17 @@ bool isAsciiPunctuation(QChar c)
 }
 
 bool isPunctuation(QChar c) { return isAsciiPunctuation(c) || c.isPunct() || c.isSymbol(); }
+
+// Appends `run`, joined to the last run when they look the same; empty runs are dropped.
+void appendRun(std::vector<InlineRun>& runs, InlineRun run)
+{
+    if (run.text.isEmpty())
+        return;
+    if (!runs.empty() && runs.back().looksLike(run))
+        runs.back().text += run.text;
+    else
+        runs.push_back(std::move(run));
+}
 
 struct Bracket {
     int node;
@@ -97,31 +111,10 @@ private:
         return end - at;
     }
 
-    // Three or more backticks opening a line (after at most three spaces) with no backtick after
-    // them on that line: a code fence, which is block syntax and stays literal.
-    bool isFence(qsizetype at, qsizetype length) const
-    {
-        if (length < 3)
-            return false;
-        qsizetype lineStart = at;
-        while (lineStart > 0 && m_text.at(lineStart - 1) == u' ')
-            --lineStart;
-        if (at - lineStart > 3 || (lineStart > 0 && m_text.at(lineStart - 1) != u'\n'))
-            return false;
-        qsizetype lineEnd = m_text.indexOf(u'\n', at + length);
-        if (lineEnd < 0)
-            lineEnd = m_text.size();
-        return m_text.indexOf(u'`', at + length) < 0 || m_text.indexOf(u'`', at + length) >= lineEnd;
-    }
-
     qsizetype codeSpan(qsizetype at)
     {
         const qsizetype length = runLength(at, u'`');
         const qsizetype contentStart = at + length;
-        if (isFence(at, length)) {
-            m_pending += m_text.mid(at, length);
-            return contentStart;
-        }
         if (!m_noCloser.contains(length)) {
             qsizetype search = contentStart;
             while (search < m_text.size()) {
@@ -187,14 +180,34 @@ private:
         static const QRegularExpression email(QStringLiteral(
             "<([A-Za-z0-9.!#$%&'*+/=?^_`{|}~\\-]+@[A-Za-z0-9](?:[A-Za-z0-9\\-]{0,61}[A-Za-z0-9])?"
             "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9\\-]{0,61}[A-Za-z0-9])?)*)>"));
+        // Neither form holds a space, a control character or another '<', and both end at the first
+        // '>': matching on that stretch alone finds the same links, and keeps a text full of '<'
+        // linear (a match checks the UTF-16 of its whole subject first).
+        qsizetype end = at + 1;
+        while (end < m_text.size()) {
+            const char16_t ch = m_text.at(end).unicode();
+            if (ch == u'>') {
+                ++end;
+                break;
+            }
+            if (ch == u'<' || ch == u' ' || ch < 0x20)
+                break;
+            ++end;
+        }
+        const QStringView candidate = QStringView(m_text).sliced(at, end - at);
+        // Most '<' in model text (code, comparisons) start neither: no regular expression for them.
+        if (!candidate.endsWith(u'>') || (!candidate.contains(u':') && !candidate.contains(u'@'))) {
+            m_pending += u'<';
+            return at + 1;
+        }
         const auto options = QRegularExpression::AnchorAtOffsetMatchOption;
         QString label;
         QString href;
         qsizetype matchedLength = 0;
-        if (auto m = uri.match(m_text, at, QRegularExpression::NormalMatch, options); m.hasMatch()) {
+        if (auto m = uri.match(candidate, 0, QRegularExpression::NormalMatch, options); m.hasMatch()) {
             label = href = m.captured(1);
             matchedLength = m.capturedLength();
-        } else if (auto e = email.match(m_text, at, QRegularExpression::NormalMatch, options); e.hasMatch()) {
+        } else if (auto e = email.match(candidate, 0, QRegularExpression::NormalMatch, options); e.hasMatch()) {
             label = e.captured(1);
             href = QStringLiteral("mailto:") + label;
             matchedLength = e.capturedLength();
@@ -384,18 +397,7 @@ private:
         std::vector<InlineRun> out;
         for (const Node& node : m_nodes) {
             const QString text = node.delimiter.isNull() ? node.text : QString(node.count, node.delimiter);
-            if (text.isEmpty())
-                continue;
-            InlineRun run{text, node.emphasis, node.strong, node.code, node.strikethrough, node.link};
-            if (!out.empty()) {
-                InlineRun& last = out.back();
-                if (last.emphasis == run.emphasis && last.strong == run.strong && last.code == run.code
-                    && last.strikethrough == run.strikethrough && last.link == run.link) {
-                    last.text += run.text;
-                    continue;
-                }
-            }
-            out.push_back(std::move(run));
+            appendRun(out, InlineRun{text, node.emphasis, node.strong, node.code, node.strikethrough, node.link});
         }
         return out;
     }
@@ -408,13 +410,34 @@ private:
     std::set<qsizetype> m_noCloser;
 };
 
+// The runs of one block, added to `runs`; a block's first run is never joined to the one before.
+void appendBlock(std::vector<InlineRun>& runs, const QString& text, const MarkdownBlock& block)
+{
+    const QString content = text.sliced(block.start, block.end - block.start);
+    if (block.code) {
+        runs.push_back(InlineRun{content, 0, 0, true});
+        return;
+    }
+    std::vector<InlineRun> paragraph = Parser(content).run();
+    std::move(paragraph.begin(), paragraph.end(), std::back_inserter(runs));
+}
+
 } // namespace
 
 namespace InlineMarkdown {
 
 std::vector<InlineRun> parse(const QString& text)
 {
-    return Parser(text).run();
+    std::vector<InlineRun> runs;
+    for (qsizetype start = 0; start < text.size();) {
+        const MarkdownBlock block = MarkdownBlocks::next(text, start);
+        std::vector<InlineRun> blockRuns;
+        appendBlock(blockRuns, text, block);
+        for (InlineRun& run : blockRuns)
+            appendRun(runs, std::move(run));
+        start = block.end;
+    }
+    return runs;
 }
 
 bool isOpenableLink(const QString& href)
@@ -429,3 +452,32 @@ bool isOpenableLink(const QString& href)
 }
 
 } // namespace InlineMarkdown
+
+const std::vector<InlineRun>& InlineMarkdownStream::update(const QString& text)
+{
+    qsizetype same = 0;
+    if (text.startsWith(m_text)) {
+        same = m_text.size();
+    } else {
+        const qsizetype shorter = std::min(text.size(), m_text.size());
+        while (same < shorter && text.at(same) == m_text.at(same))
+            ++same;
+    }
+    while (!m_finished.empty() && m_finished.back().readTo > same)
+        m_finished.pop_back();
+    qsizetype start = m_finished.empty() ? 0 : m_finished.back().end;
+    m_keptRuns = m_finished.empty() ? 0 : m_finished.back().runEnd;
+    m_parsedFrom = start;
+    m_runs.resize(m_keptRuns);
+    bool settled = true;
+    while (start < text.size()) {
+        const MarkdownBlock block = MarkdownBlocks::next(text, start);
+        appendBlock(m_runs, text, block);
+        settled = settled && block.finished;
+        if (settled)
+            m_finished.push_back({block.end, block.readTo, m_runs.size()});
+        start = block.end;
+    }
+    m_text = text;
+    return m_runs;
+}

@@ -62,20 +62,30 @@ void MarkdownTextPart::render(bool fromScratch)
     const int position = old.position();
     const bool hadSelection = old.hasSelection();
 
-    std::vector<InlineRun> runs = InlineMarkdown::parse(m_text);
+    const std::vector<InlineRun>& runs = m_markdown.update(m_text);
     QTextDocument* doc = document();
     std::size_t kept = 0;
+    // Characters of the first changed run already shown (a streamed run that only grew).
+    qsizetype grown = 0;
     if (fromScratch) {
         doc->clear();
         doc->setDefaultFont(ChatStyle::title3());
         m_runs.clear();
         m_runEnds.clear();
     } else {
+        kept = std::min(m_markdown.keptRuns(), m_runs.size());
         while (kept < runs.size() && kept < m_runs.size() && runs[kept] == m_runs[kept])
             ++kept;
+        if (kept < runs.size() && kept < m_runs.size()) {
+            const InlineRun& before = m_runs[kept];
+            const InlineRun& now = runs[kept];
+            // A "\r" shown alone is a paragraph break that "\r\n" would have made one with the "\n".
+            if (now.looksLike(before) && now.text.startsWith(before.text) && !before.text.endsWith(u'\r'))
+                grown = before.text.size();
+        }
     }
-    // Where the kept runs end in the document (a "\r\n" there is one paragraph break, not two).
-    const int keptLength = kept > 0 ? m_runEnds[kept - 1] : 0;
+    // Where the kept text ends in the document (a "\r\n" there is one paragraph break, not two).
+    const int keptLength = grown > 0 ? m_runEnds[kept] : kept > 0 ? m_runEnds[kept - 1] : 0;
     m_runEnds.resize(kept);
 
     QTextCursor cursor(doc);
@@ -85,31 +95,9 @@ void MarkdownTextPart::render(bool fromScratch)
     cursor.setPosition(keptLength);
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    QTextCharFormat base;
-    base.setFont(ChatStyle::title3());
-    base.setForeground(theme.text.qColor());
-    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     for (std::size_t i = kept; i < runs.size(); ++i) {
         const InlineRun& run = runs[i];
-        QTextCharFormat format = base;
-        if (run.emphasis > 0)
-            format.setFontItalic(true);
-        if (run.strong > 0)
-            format.setFontWeight(QFont::Bold);
-        if (run.strikethrough)
-            format.setFontStrikeOut(true);
-        if (run.code) {
-            format.setFontFamilies(mono.families());
-            format.setFontFixedPitch(true);
-            format.setBackground(theme.backgroundElement.qColor());
-        }
-        if (!run.link.isEmpty()) {
-            format.setAnchor(true);
-            format.setAnchorHref(run.link);
-            format.setForeground(theme.accent.qColor());
-            format.setFontUnderline(true);
-        }
-        cursor.insertText(run.text, format);
+        cursor.insertText(i == kept && grown > 0 ? run.text.sliced(grown) : run.text, format(run, theme));
         m_runEnds.push_back(cursor.position());
     }
     cursor.endEditBlock();
@@ -117,7 +105,7 @@ void MarkdownTextPart::render(bool fromScratch)
     // streaming answer shapes its visible lines a second time.
     for (QTextBlock block = doc->findBlock(keptLength); block.isValid(); block = block.next())
         block.layout()->setCacheEnabled(true);
-    m_runs = std::move(runs);
+    m_runs = runs;
     if (hadSelection) {
         const int end = doc->characterCount() - 1;
         if (anchor <= end && position <= end) {
@@ -128,6 +116,32 @@ void MarkdownTextPart::render(bool fromScratch)
         }
     }
     updateGeometry();
+}
+
+QTextCharFormat MarkdownTextPart::format(const InlineRun& run, const AppTheme& theme)
+{
+    QTextCharFormat format;
+    format.setFont(ChatStyle::title3());
+    format.setForeground(theme.text.qColor());
+    if (run.emphasis > 0)
+        format.setFontItalic(true);
+    if (run.strong > 0)
+        format.setFontWeight(QFont::Bold);
+    if (run.strikethrough)
+        format.setFontStrikeOut(true);
+    if (run.code) {
+        static const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        format.setFontFamilies(mono.families());
+        format.setFontFixedPitch(true);
+        format.setBackground(theme.backgroundElement.qColor());
+    }
+    if (!run.link.isEmpty()) {
+        format.setAnchor(true);
+        format.setAnchorHref(run.link);
+        format.setForeground(theme.accent.qColor());
+        format.setFontUnderline(true);
+    }
+    return format;
 }
 
 int MarkdownTextPart::heightForWidth(int width) const

@@ -8,6 +8,7 @@
 #include <vector>
 
 class UiContext;
+struct AppTheme;
 
 // A text part: the text as inline Markdown, whitespace kept, selectable. The document is built from
 // styled runs, never from markup, so model text cannot inject any. Only http, https and mailto links
@@ -34,14 +35,17 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    // `fromScratch` rebuilds the whole document (at first, and for a new theme); otherwise the runs
-    // shown already stay and only those from the first changed one on are rewritten, so a streamed
-    // answer costs its new text, not its whole length, at each delta.
+    // `fromScratch` rebuilds the whole document (at first, and for a new theme); otherwise the text
+    // shown already stays up to the first run that changed (or up to what it showed of a run that
+    // only grew) and only the rest is written, and only the blocks the text changed are parsed
+    // again, so a streamed answer costs its new text, not its whole length, at each delta.
     void render(bool fromScratch = false);
+    static QTextCharFormat format(const InlineRun& run, const AppTheme& theme);
 
     UiContext& m_context;
     OpenUrl m_openUrl;
     QString m_text;
+    InlineMarkdownStream m_markdown;
     std::vector<InlineRun> m_runs; // as the document shows them
     std::vector<int> m_runEnds;    // the document position after each of them
 };

@@ -108,19 +108,23 @@ void AppSidebar::chooseChat(const QString& id)
     m_store.send(AppFeature::actions::SelectChat{.sessionID = id});
 }
 
-void AppSidebar::showMenu(const QString& id, const QPoint& globalPosition)
+void AppSidebar::showMenu(const QString& id, const QPoint& globalPosition, bool byKeyboard)
 {
     if (m_menu)
         m_menu->deleteLater();
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("sidebar-chat-menu"));
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_menu->setAccessibleName(SidebarTexts::chatMenu(m_context.language()));
     QAction* remove = m_menu->addAction(SidebarTexts::deleteChat(m_context.language()));
     remove->setObjectName(QStringLiteral("sidebar-delete-chat"));
     IconRegistry::apply(remove, QStringLiteral("trash"), QColor(255, 69, 58), 14);
     connect(remove, &QAction::triggered, this,
             [this, id] { m_store.send(AppFeature::actions::RequestDeleteChat{.sessionID = id}); });
     m_menu->popup(globalPosition);
+    // From the keyboard its item starts active, so Return picks it.
+    if (byKeyboard)
+        m_menu->setActiveAction(remove);
 }
 
 void AppSidebar::retranslate()

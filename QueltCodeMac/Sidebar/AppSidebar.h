@@ -29,7 +29,7 @@ struct AppSidebarDependencies {
 // then every known chat of every project folder in date groups, each row with its title and its
 // folder's name. It holds no state: the list, the highlight and the empty state follow the store.
 // A click (or an arrow key) on a chat other than the open one sends `selectChat`; the row's menu
-// sends `requestDeleteChat`; the new-chat button only asks for a project folder and sends
+// (right click, or the menu key / Shift+F10 on the highlighted row) sends `requestDeleteChat`; the new-chat button only asks for a project folder and sends
 // `openLocalProject` with it, so the welcome screen starts the chat there.
 class AppSidebar : public QWidget {
     Q_OBJECT
@@ -50,7 +50,7 @@ protected:
 private:
     void showChats();
     void chooseChat(const QString& id);
-    void showMenu(const QString& id, const QPoint& globalPosition);
+    void showMenu(const QString& id, const QPoint& globalPosition, bool byKeyboard);
     void retranslate();
     void restyle();
 

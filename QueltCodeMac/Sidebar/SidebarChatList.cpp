@@ -5,6 +5,7 @@
 #include "Chat/ComposerStyle.h"
 #include "Chat/WelcomeSpinner.h"
 
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,7 +69,7 @@ void SidebarChatList::showGroups(const QList<SidebarSessionGroup>& groups, const
                     Q_EMIT rowChosen(id);
                 });
                 connect(row, &SidebarChatRow::menuRequested, this,
-                        [this, id = session.id](const QPoint& position) { Q_EMIT menuRequested(id, position); });
+                        [this, id = session.id](const QPoint& position) { Q_EMIT menuRequested(id, position, false); });
                 m_rows.insert(session.id, row);
             }
             const Row shown = rows.value(session.id);
@@ -146,6 +147,15 @@ QStringList SidebarChatList::headings() const
 
 void SidebarChatList::keyPressEvent(QKeyEvent* event)
 {
+    const bool menuKey = event->key() == Qt::Key_Menu
+        || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey) {
+        if (requestMenuOfSelectedRow())
+            event->accept();
+        else
+            QScrollArea::keyPressEvent(event);
+        return;
+    }
     const int step = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1 : 0;
     const QStringList ids = rowOrder();
     if (step == 0 || ids.isEmpty()) {
@@ -157,6 +167,25 @@ void SidebarChatList::keyPressEvent(QKeyEvent* event)
     if (next != current)
         Q_EMIT rowChosen(ids[next]);
     event->accept();
+}
+
+void SidebarChatList::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The platform may turn the menu key into this event instead of a key press.
+    if (event->reason() == QContextMenuEvent::Keyboard && requestMenuOfSelectedRow())
+        event->accept();
+    else
+        QScrollArea::contextMenuEvent(event);
+}
+
+bool SidebarChatList::requestMenuOfSelectedRow()
+{
+    SidebarChatRow* row = m_selected ? m_rows.value(*m_selected) : nullptr;
+    if (!row || !row->isVisible())
+        return false;
+    ensureWidgetVisible(row, 0, 0);
+    Q_EMIT menuRequested(row->sessionID(), row->mapToGlobal(QPoint(row->width() / 4, row->height())), true);
+    return true;
 }
 
 QLabel* SidebarChatList::heading(const QString& title, const AppTheme& theme)

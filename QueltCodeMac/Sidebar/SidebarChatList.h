@@ -16,7 +16,9 @@ class WelcomeSpinner;
 // The chat list of the sidebar: a section per date group (its heading, then one row per chat), or,
 // while there are no chats, the one empty-state line. Rows are kept per chat id and moved,
 // updated, added or removed in place. The list keeps no selection of its own: the highlight is
-// what `setSelectedID` says, and a click or an arrow key only reports the row it reached.
+// what `setSelectedID` says, and a click or an arrow key only reports the row it reached. The
+// highlighted row's menu opens from the keyboard too (the menu key, Shift+F10), since the rows
+// themselves take no focus.
 class SidebarChatList : public QScrollArea {
     Q_OBJECT
 public:
@@ -40,14 +42,18 @@ public:
 
 Q_SIGNALS:
     void rowChosen(const QString& id);
-    void menuRequested(const QString& id, const QPoint& globalPosition);
+    // `byKeyboard`: the menu key or Shift+F10, so the menu starts with its first item active.
+    void menuRequested(const QString& id, const QPoint& globalPosition, bool byKeyboard);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QLabel* heading(const QString& title, const AppTheme& theme);
     void arrange(const QList<QWidget*>& order);
+    // The highlighted row's menu, under the row; false when no row is highlighted.
+    bool requestMenuOfSelectedRow();
 
     QWidget* m_content;
     QVBoxLayout* m_layout;

@@ -15,5 +15,6 @@ QString noChatsYet(AppLanguage l)
     return pick(l, "No chats yet. Tap \u00ab+\u00bb to start.", "Пока нет чатов. Нажмите \u00ab+\u00bb, чтобы начать.");
 }
 QString deleteChat(AppLanguage l) { return pick(l, "Delete", "Удалить"); }
+QString chatMenu(AppLanguage l) { return pick(l, "Chat actions", "Действия с чатом"); }
 
 } // namespace SidebarTexts

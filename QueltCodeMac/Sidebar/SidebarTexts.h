@@ -13,5 +13,6 @@ QString chooseProjectFolder(AppLanguage language); // the folder panel's message
 QString loading(AppLanguage language);             // no chats while the engine starts
 QString noChatsYet(AppLanguage language);          // no chats once it runs
 QString deleteChat(AppLanguage language);          // the row's menu item
+QString chatMenu(AppLanguage language);            // the row menu's accessible name
 
 } // namespace SidebarTexts

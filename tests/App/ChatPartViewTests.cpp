@@ -76,27 +76,50 @@ TEST(MarkdownTextPart, StylesStrongAndCodeAndKeepsBlockSyntaxAndWhitespaceLitera
 
 TEST(MarkdownTextPart, AStreamedTextShowsExactlyWhatTheWholeTextShows)
 {
-    // Deltas that close a span opened earlier, break lines (CR LF included), and start and end
-    // links, so later text changes how earlier text is drawn.
-    const QStringList deltas{QStringLiteral("Plan: **bo"), QStringLiteral("ld** and `co"), QStringLiteral("de`\r\n- "),
-                             QStringLiteral("see [docs](https://exa"), QStringLiteral("mple.com) *now"),
-                             QStringLiteral("* \u2014 done\n\nNext ~~old~~ new **x")};
+    // Deltas that close a span opened earlier, break lines (CR LF included), start and end links,
+    // open, fill and close a fence and end paragraphs, so later text changes how earlier text is drawn.
+    const QList<QStringList> streams{
+        {QStringLiteral("Plan: **bo"), QStringLiteral("ld** and `co"), QStringLiteral("de`\r\n- "),
+         QStringLiteral("see [docs](https://exa"), QStringLiteral("mple.com) *now"),
+         QStringLiteral("* \u2014 done\n\nNext ~~old~~ new **x")},
+        {QStringLiteral("Code:\n``"), QStringLiteral("`cpp\nint a = w*h"), QStringLiteral("*2; // <b>\n``"),
+         QStringLiteral("`\n\n*after* the fence\n"), QStringLiteral("\n```\nopen *again"),
+         QStringLiteral("*\n```\ndone **now**")}};
     UiContext context;
-    MarkdownTextPart streamed(context, {});
-    QString text;
-    for (const QString& delta : deltas) {
-        text += delta;
-        streamed.setText(text);
+    for (const QStringList& deltas : streams) {
+        MarkdownTextPart streamed(context, {});
+        QString text;
+        for (const QString& delta : deltas) {
+            text += delta;
+            streamed.setText(text);
+            MarkdownTextPart whole(context, {});
+            whole.setText(text);
+            ASSERT_EQ(streamed.toPlainText(), whole.toPlainText()) << text.toStdString();
+            EXPECT_EQ(fragmentsOf(streamed), fragmentsOf(whole)) << text.toStdString();
+        }
+        // A text that is not a continuation (an edited part) is shown as it is, too.
+        streamed.setText(QStringLiteral("Rewritten **from** scratch"));
         MarkdownTextPart whole(context, {});
-        whole.setText(text);
-        ASSERT_EQ(streamed.toPlainText(), whole.toPlainText()) << text.toStdString();
-        EXPECT_EQ(fragmentsOf(streamed), fragmentsOf(whole)) << text.toStdString();
+        whole.setText(QStringLiteral("Rewritten **from** scratch"));
+        EXPECT_EQ(fragmentsOf(streamed), fragmentsOf(whole));
     }
-    // A text that is not a continuation (an edited part) is shown as it is, too.
-    streamed.setText(QStringLiteral("Rewritten **from** scratch"));
-    MarkdownTextPart whole(context, {});
-    whole.setText(QStringLiteral("Rewritten **from** scratch"));
-    EXPECT_EQ(fragmentsOf(streamed), fragmentsOf(whole));
+}
+
+TEST(MarkdownTextPart, AFencedBlockIsShownVerbatimInTheCodeFont)
+{
+    UiContext context;
+    MarkdownTextPart part(context, {});
+    const QString code = QStringLiteral("int area = w*h*2; // <b>not bold</b> and **not strong**");
+    part.setText(QStringLiteral("The area:\n```cpp\n") + code + QStringLiteral("\nreturn `area`;\n```\nDone **now**."));
+    EXPECT_TRUE(part.toPlainText().contains(code + QStringLiteral("\nreturn `area`;"))) << part.toPlainText().toStdString();
+    const QTextCharFormat inFence = formatOf(part, QStringLiteral("w*h*2"));
+    EXPECT_TRUE(inFence.fontFixedPitch());
+    EXPECT_FALSE(inFence.fontItalic());
+    EXPECT_NE(inFence.fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatOf(part, QStringLiteral("now")).fontWeight(), QFont::Bold);
+    EXPECT_FALSE(formatOf(part, QStringLiteral("The area")).fontFixedPitch());
+    part.resize(560, part.heightForWidth(560));
+    saveScreenshot(&part, QStringLiteral("markdown-fenced-code"));
 }
 
 TEST(MarkdownTextPart, OnlyWebAndMailLinksAreLinksAndOnlyTheyOpen)

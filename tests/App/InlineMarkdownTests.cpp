@@ -48,7 +48,6 @@ INSTANTIATE_TEST_SUITE_P(Table, InlineMarkdownCases, testing::Values(
     // block syntax stays literal
     Case{"# h", "{# h}"},
     Case{"- item\n> quote\n1. one", "{- item\n> quote\n1. one}"},
-    Case{"```\ncode\n```", "{```\ncode\n```}"},
     Case{"    indented", "{    indented}"},
     // emphasis and strong
     Case{"**bold**", "{**bold**}"},
@@ -96,8 +95,74 @@ INSTANTIATE_TEST_SUITE_P(Table, InlineMarkdownCases, testing::Values(
     Case{"[rel](docs/readme.md)", "{rel}"},
     Case{"<javascript:alert(1)>", "{<javascript:alert(1)>}"},
     Case{"<queltcode://auth?token=x>", "{<queltcode://auth?token=x>}"},
+    // fenced code is verbatim, fences included, up to its closing fence or the end of the text
+    Case{"```\ncode\n```", "{````\ncode\n````}"},
+    Case{"area:\n```cpp\nint a = w*h*2; // <b> [x](http://y.org) `q`\n```\nis **it**",
+         "{area:\n}{````cpp\nint a = w*h*2; // <b> [x](http://y.org) `q`\n```\n`}{is }{**it**}"},
+    Case{"~~~~\n```\n*a*\n~~~~\n*b*", "{`~~~~\n```\n*a*\n~~~~\n`}{*b*}"},
+    Case{"   ```\n*open", "{`   ```\n*open`}"},
+    Case{"```\n*a*\n``\n````  \n*b*", "{````\n*a*\n``\n````  \n`}{*b*}"},
+    // not fences: an info string with a backtick, four spaces in, two backticks
+    Case{"```a``` *b*", "{`a`}{ }{*b*}"},
+    Case{"    ```\n*a*", "{    ```\n}{*a*}"},
+    Case{"``\n*a*\n``", "{`\n*a*\n`}"},
+    // a blank line ends a paragraph and what it left open
+    Case{"**a\n\nb**", "{**a\n\nb**}"},
+    Case{"*a\n \t\n*b*", "{*a\n \t\n}{*b*}"},
     // characters outside ASCII
     Case{"**жирный** 🙂 _курсив_", "{**жирный**}{ 🙂 }{*курсив*}"}));
+
+// Code with '<' on every line: autolinks are found exactly where they were when each match read the
+// rest of the whole text.
+INSTANTIATE_TEST_SUITE_P(AngleBrackets, InlineMarkdownCases, testing::Values(
+    Case{"#include <vector>\ntemplate <typename T> T max(T a, T b) { return a < b ? b : a; }",
+         "{#include <vector>\ntemplate <typename T> T max(T a, T b) { return a < b ? b : a; }}"},
+    Case{"if (a<b && c>d) { x = *p; } // see <https://example.com/a> and <me@example.com>",
+         "{if (a<b && c>d) { x = *p; } // see }{[https://example.com/a](https://example.com/a)}{ and }"
+         "{[me@example.com](mailto:me@example.com)}"},
+    Case{"std::map<QString, std::vector<int>> m; <http://x.org/<y>>", "{std::map<QString, std::vector<int>> m; <http://x.org/<y>>}"},
+    Case{"a <b>bold</b> <javascript:alert(1)> <HTTP://X.ORG> <mailto:a@b.c>",
+         "{a <b>bold</b> <javascript:alert(1)> }{[HTTP://X.ORG](HTTP://X.ORG)}{ }{[mailto:a@b.c](mailto:a@b.c)}"},
+    Case{"<https://x.org/p q> <a@b> <a@b.c> <<https://x.org>>",
+         "{<https://x.org/p q> }{[a@b](mailto:a@b)}{ }{[a@b.c](mailto:a@b.c)}{ <}{[https://x.org](https://x.org)}{>}"},
+    Case{"<https://пример.рф/> 🙂<http://x.org>", "{[https://пример.рф/](https://пример.рф/)}{ 🙂}{[http://x.org](http://x.org)}"},
+    Case{"<https://x.org\n> <ftp://x.org> <x:y> <https://x.org/\tq>", "{<https://x.org\n> <ftp://x.org> <x:y> <https://x.org/\tq>}"},
+    Case{"vector<vector<int>> *v = <https://a.org/*x*>;\n**bold <https://x.org> inside**",
+         "{vector<vector<int>> *v = }{[https://a.org/*x*](https://a.org/*x*)}{;\n}{**bold **}{[**https://x.org**](https://x.org)}"
+         "{** inside**}"},
+    Case{"<abcdefghijklmnopqrstuvwxyzabcdefg:x> <abcdefghijklmnopqrstuvwxyzabcdef:x>",
+         "{<abcdefghijklmnopqrstuvwxyzabcdefg:x> <abcdefghijklmnopqrstuvwxyzabcdef:x>}"},
+    Case{"[<https://in.org>](https://out.org) `<https://code.org>` \\<https://esc.org>",
+         "{[https://in.org](https://out.org)}{ }{`<https://code.org>`}{ <https://esc.org>}"}));
+
+// A streamed text parsed block by block gives the runs of the whole text at every length (runs
+// of two blocks left apart), and a delta parses again only from the block it can still change.
+TEST(InlineMarkdownStream, EveryPrefixGivesTheRunsOfTheWholeTextAndOnlyTheOpenBlockIsParsedAgain)
+{
+    const QString text = QStringLiteral(
+        "Plan: **bold\nstill** and `code` <https://x.org>\n\n*open\n\n```cpp\nint a = w*h*2;\n"
+        "if (a < b) f<int>();\n```\nafter *the* fence\r\n\n~~~\nraw **x**\n");
+    InlineMarkdownStream stream;
+    for (qsizetype length = 0; length <= text.size(); ++length) {
+        const QString prefix = text.left(length);
+        std::vector<InlineRun> joined;
+        for (const InlineRun& run : stream.update(prefix)) {
+            if (!joined.empty() && joined.back().looksLike(run))
+                joined.back().text += run.text;
+            else
+                joined.push_back(run);
+        }
+        ASSERT_EQ(picture(joined), picture(InlineMarkdown::parse(prefix))) << prefix.toStdString();
+    }
+    // Text after the closed fence: parsing starts after it, where "after *the* fence" begins.
+    stream.update(text.left(text.indexOf(QStringLiteral("after"))));
+    stream.update(text.left(text.indexOf(QStringLiteral("fence\r"))));
+    EXPECT_EQ(stream.parsedFrom(), text.indexOf(QStringLiteral("after")));
+    // A text that is not a continuation is parsed from where it differs.
+    stream.update(QStringLiteral("Plan: *changed*"));
+    EXPECT_EQ(stream.parsedFrom(), 0);
+    EXPECT_EQ(picture(stream.runs()), QStringLiteral("{Plan: }{*changed*}"));
+}
 
 TEST(InlineMarkdown, OnlyHttpHttpsAndMailtoOpen)
 {

@@ -214,3 +214,42 @@ TEST_F(SidebarTest, TheRowMenuAsksToDeleteThatChat)
     EXPECT_EQ(recording.sentOf<RequestDeleteChat>().front().sessionID, QStringLiteral("y1"));
     menu->close();
 }
+
+// The rows take no focus, so the list opens the highlighted row's menu from the keyboard: the menu
+// key or Shift+F10, with Delete active and the menu named for screen readers.
+TEST_F(SidebarTest, TheHighlightedRowsMenuOpensFromTheKeyboardAndIsNamed)
+{
+    make();
+    withChats();
+    QApplication::setActiveWindow(sidebar.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sidebar.get()));
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Menu);
+    EXPECT_EQ(sidebar->rowMenu(), nullptr) << "no highlighted row, no menu";
+
+    recording.setState([](AppFeature::State& s) { s.selection = AppFeature::Selection::chat(QStringLiteral("y1")); });
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        AppLanguage language;
+        const char* name;
+    };
+    for (const Key& key : {Key{Qt::Key_Menu, Qt::NoModifier, AppLanguage::en, "Chat actions"},
+                           Key{Qt::Key_F10, Qt::ShiftModifier, AppLanguage::ru, "Действия с чатом"}}) {
+        context.setLanguage(key.language);
+        recording.sent.clear();
+        QTest::keyClick(list(), key.key, key.modifiers);
+        QMenu* menu = sidebar->rowMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_EQ(menu->accessibleName(), QString::fromUtf8(key.name));
+        ASSERT_NE(menu->activeAction(), nullptr);
+        EXPECT_EQ(menu->activeAction()->objectName(), QStringLiteral("sidebar-delete-chat"));
+        if (key.language == AppLanguage::en)
+            saveScreenshot(menu, QStringLiteral("sidebar-row-menu-keyboard"));
+        QTest::keyClick(menu, Qt::Key_Return);
+        const auto asked = recording.sentOf<RequestDeleteChat>();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked.front().sessionID, QStringLiteral("y1"));
+    }
+}

@@ -1,6 +1,10 @@
+#include "AppFeatureTestSupport.h"
+
 #include "State/AppFeatureState.h"
+#include "State/MergedSessions.h"
 
 #include <QDir>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -140,3 +144,88 @@ TEST(AppFeatureDerived, OnboardingShowsOnlyWhenSignedInAndNotDone)
 }
 
 } // namespace
+
+// While an answer streams every delta is an action, and after each the sidebar and the files
+// sub-tab read the merged list: only a change of its inputs derives it again.
+TEST(AppFeatureDerived, TheMergedListIsDerivedOnlyWhenItsInputsChange)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid() && QDir(root.path()).mkpath(QStringLiteral("project")));
+    const QString folder = *State::canonicalLocalProjectPath(QDir(root.path()).filePath(QStringLiteral("project")));
+    const QString chat = QStringLiteral("ses_open");
+    const QString reply = QStringLiteral("msg_reply");
+    OCSession open = session("ses_open", {}, 20);
+    open.directory = folder;
+    State state;
+    state.selection = State::Selection::chat(chat);
+    state.workspacePath = folder;
+    state.sessions = {open};
+    state.cachedSessionsByWorkspace = {{QStringLiteral("/srv/other"), {session("ses_old", "/srv/other", 10)}}};
+
+    AppFeatureHarness harness;
+    TestClock clock;
+    AppTestStore store(state, appReducer(harness), clock.clock());
+    store.setExhaustive(false);
+    store.skipInFlightEffects();
+    // Sends as the app's store does: the observers read the list after each action.
+    QList<AppFeature::SessionWithLocation> shown = store.state().allSessions();
+    const quint64 before = AppFeature::mergedSessions::derivations();
+    const auto send = [&](const AppFeature::Action& action) {
+        store.send(action);
+        shown = store.state().allSessions();
+    };
+    const auto replyUpdated = [&](std::optional<double> completed) {
+        QJsonObject time{{QStringLiteral("created"), 1000}};
+        if (completed)
+            time.insert(QStringLiteral("completed"), *completed);
+        return sseAction(engineEvent(QStringLiteral("message.updated"),
+                                     {{QStringLiteral("info"), QJsonObject{{QStringLiteral("id"), reply},
+                                                                          {QStringLiteral("sessionID"), chat},
+                                                                          {QStringLiteral("role"), QStringLiteral("assistant")},
+                                                                          {QStringLiteral("time"), time}}}}));
+    };
+    const auto delta = [&](const QString& text) {
+        return sseAction(*SidecarEvent::parse(TestEngineServer::deltaEvent(chat, reply, QStringLiteral("prt_1"), text)));
+    };
+
+    send(replyUpdated(std::nullopt));
+    for (int i = 0; i < 200; ++i)
+        send(delta(QStringLiteral("word ")));
+    send(replyUpdated(2000.0));
+    ASSERT_EQ(store.state().messages.size(), 1);
+    EXPECT_EQ(store.state().messages.at(0).textContent().size(), 1000);
+    EXPECT_EQ(AppFeature::mergedSessions::derivations(), before) << "a streamed turn leaves the chat lists alone";
+    EXPECT_EQ(located(shown), (QStringList{QStringLiteral("ses_open@") + folder, QStringLiteral("ses_old@/srv/other")}));
+
+    // A new list of the folder's chats is derived once, however often it is read.
+    OCSession renamed = open;
+    renamed.title = QStringLiteral("Renamed");
+    OCSession newer = session("ses_new", {}, 30);
+    newer.directory = folder;
+    send(AppFeature::actions::SessionsLoaded{{newer, renamed}});
+    send(delta(QStringLiteral("more")));
+    EXPECT_EQ(AppFeature::mergedSessions::derivations(), before + 1);
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0].id(), QStringLiteral("ses_new"));
+    EXPECT_EQ(shown[1].title(), std::optional(QStringLiteral("Renamed")));
+    EXPECT_EQ(shown, AppFeature::mergedSessions::merge(store.state().sessions, store.state().cachedSessionsByWorkspace,
+                                                       store.state().workspacePath));
+}
+
+// The list always follows its inputs, however they were written (a view test writes the state
+// directly), and equal inputs give the very same list.
+TEST(AppFeatureDerived, AllSessionsFollowsEveryChangeOfItsInputs)
+{
+    State state;
+    state.cachedSessionsByWorkspace = {{QStringLiteral("/a"), {session("one")}}};
+    const QList<AppFeature::SessionWithLocation> first = state.allSessions();
+    EXPECT_EQ(located(first), QStringList{QStringLiteral("one@/a")});
+    const State copy = state;
+    EXPECT_EQ(copy.allSessions().constData(), first.constData()) << "unchanged inputs share the derived list";
+
+    state.cachedSessionsByWorkspace[QStringLiteral("/a")].append(session("two"));
+    EXPECT_EQ(located(state.allSessions()), (QStringList{QStringLiteral("one@/a"), QStringLiteral("two@/a")}));
+    state.workspacePath = QStringLiteral("/a");
+    EXPECT_EQ(located(state.allSessions()), QStringList{});
+    EXPECT_EQ(located(copy.allSessions()), QStringList{QStringLiteral("one@/a")});
+}
