@@ -4,26 +4,32 @@
 //
 // - BM_FramingParsingMerging: the three stages on one core, fed 16 KiB reads, time from a test clock
 //   that moves 1 ms per event (so merge windows open and close as in a live turn).
-// - BM_LiveStreamOverHttp: the same bytes served over loopback HTTP by the test server, read by the
-//   live reader, parsed and merged on the live clock, as the app runs it.
-// Both report events per second and the largest growth of the resident set during a run, for 100,000
-// and 300,000 events: memory must not grow with the length of the stream. Over HTTP the growth is
-// what loopback delivers ahead of the consumer in one burst (buffered, as a slow consumer must
-// never hold up the reader), the same for both lengths.
-
+// - BM_EventPathBesideRawJson: the parser and the whole path per CPU-second, beside QJsonDocument
+//   alone on the same data lines, with their ratios.
+// - BM_LiveStreamOverHttp: the same bytes served over loopback HTTP by a producer faster than the
+//   app, read by the live reader, parsed and merged on the live clock and taken one event per turn
+//   of the event loop, as the app runs it: events per second and the peak growth of the resident set.
+// Memory must not grow with the length of the stream (100,000 and 300,000 events).
+//
 #include "AsyncTestHelpers.h"
 #include "Networking/EventStreamClient.h"
 #include "Sidecar/DeltaCoalescer.h"
 #include "Sidecar/SidecarEventStream.h"
+#include "LoopbackStreamServer.h"
 #include "StreamRecorder.h"
 #include "TestEngineServer.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <benchmark/benchmark.h>
 
+#include <coroutine>
 #include <map>
+#include <vector>
+
+#include <time.h>
 
 #include <QFile>
 
@@ -151,52 +157,137 @@ void BM_FramingParsingMerging(benchmark::State& state)
 }
 BENCHMARK(BM_FramingParsingMerging)->Arg(eventCount)->Arg(3 * eventCount)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The share of the event path that is more than reading JSON: on the same recorded data lines, per
+// CPU-second of this thread, QJsonDocument::fromJson alone, the event parser, and the whole path
+// (framing, parser, merger), each measured three times in turn and the best kept. The ratios are
+// what matters: parser_ratio and path_ratio are the parser's and the path's rate over the raw rate.
+void BM_EventPathBesideRawJson(benchmark::State& state)
+{
+    const QByteArray& bytes = stream(eventCount);
+    std::vector<QByteArray> lines;
+    ServerSentEventParser framing;
+    framing.feed(bytes, [&lines](ServerSentEvent&& event) {
+        lines.push_back(std::move(event.data));
+        return true;
+    });
+    const auto cpuSeconds = [](const auto& work) {
+        timespec start{};
+        timespec end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        work();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+    };
+    double raw = 1e9;
+    double parser = 1e9;
+    double path = 1e9;
+    for (auto _ : state) {
+        raw = std::min(raw, cpuSeconds([&] {
+            for (const QByteArray& line : lines)
+                benchmark::DoNotOptimize(QJsonDocument::fromJson(line));
+        }));
+        parser = std::min(parser, cpuSeconds([&] {
+            for (const QByteArray& line : lines)
+                benchmark::DoNotOptimize(SidecarEvent::parse(line));
+        }));
+        path = std::min(path, cpuSeconds([&] {
+            TestClock clock;
+            qint64 out = 0;
+            DeltaCoalescer coalescer(150, clock.clock(), [&out](SidecarEvent) { ++out; });
+            ServerSentEventParser parser;
+            const auto onEvent = [&](ServerSentEvent&& event) {
+                if (auto parsed = SidecarEvent::parse(std::move(event.data)))
+                    coalescer.receive(std::move(*parsed));
+                clock.advance(1);
+                return true;
+            };
+            for (qsizetype at = 0; at < bytes.size(); at += 16 * 1024)
+                parser.feed(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(16 * 1024, bytes.size() - at)), onEvent);
+            coalescer.finish();
+            benchmark::DoNotOptimize(out);
+        }));
+    }
+    const double events = double(lines.size());
+    state.counters["raw_events_per_cpu_s"] = events / raw;
+    state.counters["parser_events_per_cpu_s"] = events / parser;
+    state.counters["path_events_per_cpu_s"] = events / path;
+    state.counters["parser_ratio"] = raw / parser;
+    state.counters["path_ratio"] = raw / path;
+}
+BENCHMARK(BM_EventPathBesideRawJson)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A field of /proc/self/status in KiB ("VmHWM", the peak resident set; "VmRSS", the current one).
+long statusKiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray& row : status.readAll().split('\n'))
+        if (row.startsWith(name))
+            return row.mid(name.size()).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// Starts a new peak at the current resident set (Linux: writing 5 to clear_refs resets VmHWM).
+long resetPeakKiB()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    return statusKiB("VmRSS");
+}
+
+// Resumes on a later turn of the event loop, as the app's event loop effect does after each event
+// it sends into the store.
+struct NextEventLoopTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+// The stream served over loopback by a producer in its own thread that writes as fast as the socket
+// takes it, read as the app reads it: the live reader, the parser, the delta merger, and a consumer
+// that takes one event per turn of the event loop. The producer is faster than the app, so what the
+// process holds while it catches up is the backlog the reader keeps: peak_rss_growth_kib must stay
+// within a few tens of MiB whatever the length of the stream.
 void BM_LiveStreamOverHttp(benchmark::State& state)
 {
     const int count = int(state.range(0));
     const QByteArray& bytes = stream(count);
     qint64 delivered = 0;
-    long rssGrowth = 0;
+    long peakGrowth = 0;
     for (auto _ : state) {
-        auto rss = std::make_shared<RssWatch>();
-        TestEngineServer engine;
-        engine.setEventStreamGreeting(std::nullopt);
+        const long start = resetPeakKiB();
+        LoopbackStreamServer engine(bytes);
         CancellationToken token;
         auto merged = coalescedDeltas(SidecarEventStream::live().connect(engine.descriptor(), token), 150, Clock::live(), token);
-        auto count = std::make_shared<qint64>(0);
+        auto received = std::make_shared<qint64>(0);
         auto done = std::make_shared<bool>(false);
-        [](AsyncStream<SidecarEvent> events, std::shared_ptr<qint64> n, std::shared_ptr<bool> finished,
-           std::shared_ptr<RssWatch> watch) -> QCoro::Task<> {
+        [](AsyncStream<SidecarEvent> events, std::shared_ptr<qint64> n, std::shared_ptr<bool> finished) -> QCoro::Task<> {
             try {
                 while (auto event = co_await events.next()) {
                     ++*n;
-                    watch->tick();
+                    benchmark::DoNotOptimize(event);
+                    co_await NextEventLoopTurn{};
                 }
             } catch (...) {
             }
             *finished = true;
-        }(std::move(merged), count, done, rss);
-        if (!engine.waitForEventStream()) {
-            state.SkipWithError("no event stream");
-            break;
-        }
-        // Written as the engine would, a piece at a time while the app reads, so what is measured
-        // is the reader's memory and not a 25 MB socket buffer of the test server.
-        for (qsizetype at = 0; at < bytes.size(); at += 64 * 1024) {
-            engine.sendRaw(bytes.mid(at, 64 * 1024));
-            QCoreApplication::processEvents();
-        }
-        engine.endEventStreams();
-        if (!waitUntil([&] { return *done; }, 120000))
+        }(std::move(merged), received, done);
+        if (!waitUntil([&] { return *done; }, 600000))
             state.SkipWithError("the stream did not end");
-        delivered = *count;
-        rssGrowth = std::max(rssGrowth, rss->growth());
+        delivered = *received;
+        peakGrowth = std::max(peakGrowth, statusKiB("VmHWM") - start);
     }
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["delivered_events"] = double(delivered);
-    state.counters["rss_growth_kib"] = double(rssGrowth);
+    state.counters["peak_rss_growth_kib"] = double(peakGrowth);
 }
-BENCHMARK(BM_LiveStreamOverHttp)->Arg(eventCount)->Arg(3 * eventCount)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_LiveStreamOverHttp)->Arg(eventCount)->Arg(3 * eventCount)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

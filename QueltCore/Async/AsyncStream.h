@@ -13,8 +13,8 @@
 #include <optional>
 #include <utility>
 
-// An asynchronous sequence of values with one consumer and an unbounded buffer: what event streams
-// hand out. The producer holds a Continuation (yield, finish with or without an error); the consumer
+// An asynchronous sequence of values with one consumer: what event streams hand out. The producer
+// holds a Continuation (yield, finish with or without an error); the consumer
 // holds the AsyncStream and awaits next() until it gives std::nullopt (the end) or throws the error
 // the stream finished with.
 //
@@ -26,8 +26,15 @@
 // The termination handler runs exactly once, when the producer finishes or the consumer stops,
 // whichever comes first; producers use it to abort their I/O.
 //
+// The buffer takes every value yielded. A stream made with a capacity also lets a producer that is
+// faster than its consumer hold off: hasRoom() is false while `capacity` values wait, and
+// `co_await continuation.room()` (or whenRoom) goes on once the consumer has taken the buffer down
+// to half of that, or has stopped. A producer that reads from a socket stops reading meanwhile, so
+// the socket slows the sender instead of the backlog filling memory.
+//
 // Main thread only. A waiting consumer is resumed from the event loop, never inside yield() or
-// finish(), so a producer is never re-entered by the code it feeds.
+// finish(), and so is a producer waiting for room, never inside next(): neither side is re-entered
+// by the other.
 template <class T>
 class AsyncStream {
     struct State {
@@ -37,7 +44,9 @@ class AsyncStream {
         bool terminated = false; // the termination handler has run (or been dropped)
         bool cancelled = false;  // the consumer stopped
         bool resumePosted = false;
+        std::size_t capacity = 0; // 0: producers never hold off
         std::coroutine_handle<> waiter;
+        std::function<void()> onRoom; // a producer holding off
         std::function<void()> onTermination;
         std::optional<CancellationToken> token;
         CancellationToken::CallbackId tokenCallback = 0;
@@ -71,6 +80,26 @@ class AsyncStream {
                 resume();
         }
 
+        bool hasRoom() const { return capacity == 0 || cancelled || buffer.size() < capacity; }
+
+        // The producer that held off goes on, on a later turn of the event loop.
+        void releaseProducer()
+        {
+            auto handler = std::exchange(onRoom, nullptr);
+            if (!handler)
+                return;
+            if (QCoreApplication::instance())
+                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(handler), Qt::QueuedConnection);
+            else
+                handler();
+        }
+
+        void taken()
+        {
+            if (onRoom && buffer.size() <= capacity / 2)
+                releaseProducer();
+        }
+
         void cancel(const std::shared_ptr<State>& self)
         {
             if (cancelled)
@@ -81,6 +110,7 @@ class AsyncStream {
             error = nullptr;
             terminate();
             wake(self);
+            releaseProducer();
         }
     };
 
@@ -117,6 +147,30 @@ public:
             finish(std::make_exception_ptr(std::move(error)));
         }
 
+        // False while the consumer has `capacity` values or more still to take.
+        bool hasRoom() const { return !d || d->hasRoom(); }
+
+        // Runs `handler` once there is room again (on a later turn of the event loop), or at once
+        // when there is room now. One handler at a time; a newer one replaces it.
+        void whenRoom(std::function<void()> handler) const
+        {
+            if (hasRoom()) {
+                handler();
+                return;
+            }
+            d->onRoom = std::move(handler);
+        }
+
+        struct RoomAwaiter {
+            std::shared_ptr<State> d;
+            bool await_ready() const noexcept { return !d || d->hasRoom(); }
+            void await_suspend(std::coroutine_handle<> handle) const { d->onRoom = [handle] { handle.resume(); }; }
+            void await_resume() const noexcept {}
+        };
+
+        // co_await continuation.room(): goes on once there is room (see whenRoom).
+        RoomAwaiter room() const { return RoomAwaiter{d}; }
+
         // True once nothing yielded can reach the consumer any more.
         bool isTerminated() const { return !d || d->terminated; }
         bool isCancelled() const { return !d || d->cancelled; }
@@ -139,10 +193,12 @@ public:
     };
 
     // A new stream and the producing end of it. When `token` is given, its cancellation stops the
-    // consumer side as cancel() does.
-    static std::pair<AsyncStream, Continuation> make(std::optional<CancellationToken> token = std::nullopt)
+    // consumer side as cancel() does. `capacity` (0: none) is where hasRoom() turns false.
+    static std::pair<AsyncStream, Continuation> make(std::optional<CancellationToken> token = std::nullopt,
+                                                     std::size_t capacity = 0)
     {
         auto state = std::make_shared<State>();
+        state->capacity = capacity;
         if (token) {
             std::weak_ptr<State> weak = state;
             state->token = token;
@@ -182,6 +238,7 @@ public:
             if (!d->buffer.empty()) {
                 std::optional<T> value(std::move(d->buffer.front()));
                 d->buffer.pop_front();
+                d->taken();
                 return value;
             }
             if (auto error = std::exchange(d->error, nullptr))

@@ -141,10 +141,17 @@ QString logPrefix(const QByteArray& data)
     return QString::fromUtf8(data.first(end));
 }
 
-// One connection. Lives as long as its reply's signal connections; the stream's termination
-// aborts the reply.
+// One connection. Lives as long as its reply's signal connections or a wait for room; the stream's
+// termination aborts the reply.
+//
+// Memory is bounded whatever the sender's pace: the reply buffers at most readBufferBytes, and the
+// reader takes bytes from it only while the consumer has room. When it stops taking, Qt stops
+// reading the socket and the sender is slowed by TCP, not by this process's memory.
 class Reader : public std::enable_shared_from_this<Reader> {
 public:
+    static constexpr qint64 readBufferBytes = 256 * 1024;
+    static constexpr qint64 piece = 32 * 1024;
+
     explicit Reader(AsyncStream<ServerSentEvent>::Continuation out) : m_out(std::move(out)) {}
 
     void start(const QNetworkRequest& request)
@@ -159,6 +166,7 @@ public:
         if (!sent.attribute(QNetworkRequest::RedirectPolicyAttribute).isValid())
             sent.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply* reply = sharedNetworkManager().get(sent);
+        reply->setReadBufferSize(readBufferBytes);
         m_reply = reply;
         auto self = shared_from_this();
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [self] { self->onMetaData(); });
@@ -176,12 +184,16 @@ private:
     // expect an abort.
     void abort()
     {
-        if (!m_reply || m_reply->isFinished())
+        if (!m_reply)
             return;
         QPointer<QNetworkReply> reply = m_reply;
         QMetaObject::invokeMethod(
             reply, [reply] {
-                if (reply && !reply->isFinished())
+                if (!reply)
+                    return;
+                if (reply->isFinished())
+                    reply->deleteLater();
+                else
                     reply->abort();
             },
             Qt::QueuedConnection);
@@ -231,25 +243,49 @@ private:
         return !m_out.isTerminated();
     }
 
-    // In bounded pieces: reading all that is buffered at once would copy a whole large line a
-    // second time before the parser has gathered it.
+    // Takes what the reply holds, in bounded pieces (a whole large line is not copied a second time
+    // before the parser has gathered it), while the consumer has room. When it has none, reading
+    // goes on once it has taken some; the bytes wait in the reply meanwhile. False once the stream
+    // has ended.
     bool read()
     {
-        static constexpr qint64 piece = 256 * 1024;
         const auto onEvent = [this](ServerSentEvent&& event) { return deliver(std::move(event)); };
         try {
             while (m_reply->bytesAvailable() > 0) {
+                if (!m_out.hasRoom()) {
+                    waitForRoom();
+                    return !m_out.isTerminated();
+                }
                 const QByteArray bytes = m_reply->read(piece);
                 if (bytes.isEmpty())
                     break;
                 if (!m_parser.feed(bytes, onEvent))
                     return false;
             }
-            return true;
+            return !m_out.isTerminated();
         } catch (const EventStreamError& error) {
             fail(error);
             return false;
         }
+    }
+
+    void waitForRoom()
+    {
+        if (m_waitingForRoom)
+            return;
+        m_waitingForRoom = true;
+        m_out.whenRoom([self = shared_from_this()] {
+            self->m_waitingForRoom = false;
+            self->resume();
+        });
+    }
+
+    void resume()
+    {
+        if (m_out.isTerminated() || !m_reply)
+            return;
+        if (read() && m_replyFinished)
+            end();
     }
 
     void onMetaData()
@@ -260,7 +296,7 @@ private:
 
     void onReadyRead()
     {
-        if (m_out.isTerminated())
+        if (m_out.isTerminated() || m_waitingForRoom)
             return;
         if (!m_statusChecked && !checkStatus(true))
             return;
@@ -269,13 +305,27 @@ private:
 
     void onFinished()
     {
+        m_replyFinished = true;
+        if (m_out.isTerminated()) {
+            m_reply->deleteLater();
+            return;
+        }
+        if (!checkStatus(true)) {
+            m_reply->deleteLater();
+            return;
+        }
+        if (m_waitingForRoom)
+            return; // the rest of the body is read, and the stream ended, once there is room
+        if (read())
+            end();
+    }
+
+    // The body has ended: once all of it has been read, the stream ends the way the reply did.
+    void end()
+    {
+        if (m_waitingForRoom || m_reply->bytesAvailable() > 0)
+            return;
         m_reply->deleteLater();
-        if (m_out.isTerminated())
-            return;
-        if (!checkStatus(true))
-            return;
-        if (!read())
-            return;
         if (m_reply->error() != QNetworkReply::NoError) {
             fail(EventStreamError::transport(m_reply->error(), m_reply->errorString()));
             return;
@@ -288,6 +338,8 @@ private:
     QPointer<QNetworkReply> m_reply;
     ServerSentEventParser m_parser;
     bool m_statusChecked = false;
+    bool m_replyFinished = false;
+    bool m_waitingForRoom = false;
     int m_count = 0;
 };
 
@@ -296,7 +348,7 @@ private:
 EventStreamClient EventStreamClient::live()
 {
     return EventStreamClient{[](QNetworkRequest request, CancellationToken token) {
-        auto [stream, continuation] = AsyncStream<ServerSentEvent>::make(token);
+        auto [stream, continuation] = AsyncStream<ServerSentEvent>::make(token, eventStreamCapacity);
         auto reader = std::make_shared<Reader>(continuation);
         reader->start(request);
         return std::move(stream);

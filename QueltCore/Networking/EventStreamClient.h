@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QString>
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -85,12 +86,21 @@ private:
     std::optional<QString> m_event;
 };
 
+// How many events a stage of an event stream holds for its consumer before it stops taking more from
+// the stage before it (see AsyncStream's capacity): the reader, the engine event parser and the delta
+// merger each hold at most about this many.
+inline constexpr std::size_t eventStreamCapacity = 256;
+
 // The reader of Server-Sent Events streams: the engine's global event stream and the cloud's
 // preview-deploy stream. It sends the request as it is (GET; the caller sets headers, timeout and
 // redirect policy; without a policy of the caller's no redirect is followed, so its credentials
 // never go to another origin) and never reconnects. The stream ends normally with the body, fails with an
 // EventStreamError, and ends quietly when the consumer stops or `token` is cancelled; either way
 // the reply is aborted and nothing more is delivered.
+//
+// What it holds is bounded, not the backlog: a consumer slower than the sender leaves at most
+// eventStreamCapacity events in the stream and a small read buffer in the reply, and the rest waits
+// in the sender's socket (TCP slows the sender). No event is lost or reordered by it.
 struct EventStreamClient {
     std::function<AsyncStream<ServerSentEvent>(QNetworkRequest request, CancellationToken token)> stream;
 

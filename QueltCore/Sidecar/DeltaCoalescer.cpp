@@ -1,5 +1,7 @@
 #include "DeltaCoalescer.h"
 
+#include "Networking/EventStreamClient.h"
+
 #include <QHash>
 
 #include <vector>
@@ -206,8 +208,11 @@ QCoro::Task<> coalesce(std::shared_ptr<CoalescingRun> run, AsyncStream<SidecarEv
 {
     std::exception_ptr failure;
     try {
-        while (auto event = co_await run->input.next())
+        while (auto event = co_await run->input.next()) {
             run->coalescer->receive(std::move(*event));
+            // Takes no more from the input until the consumer catches up.
+            co_await out.room();
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -220,7 +225,7 @@ QCoro::Task<> coalesce(std::shared_ptr<CoalescingRun> run, AsyncStream<SidecarEv
 AsyncStream<SidecarEvent> coalescedDeltas(AsyncStream<SidecarEvent> input, qint64 intervalMs, Clock clock,
                                           CancellationToken token)
 {
-    auto [output, out] = AsyncStream<SidecarEvent>::make(token);
+    auto [output, out] = AsyncStream<SidecarEvent>::make(token, eventStreamCapacity);
     auto run = std::make_shared<CoalescingRun>();
     run->input = std::move(input);
     run->coalescer = std::make_unique<DeltaCoalescer>(intervalMs, std::move(clock),

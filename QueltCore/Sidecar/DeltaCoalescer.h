@@ -47,5 +47,6 @@ private:
 // The events of `input` with text deltas merged over `intervalMs` windows. When the input ends or
 // fails, pending deltas are emitted first and the result ends or fails the same way. When the
 // consumer stops (or `token` is cancelled), pending deltas are dropped and the input is cancelled.
+// While eventStreamCapacity events wait for the consumer, no more are taken from the input.
 AsyncStream<SidecarEvent> coalescedDeltas(AsyncStream<SidecarEvent> input, qint64 intervalMs, Clock clock,
                                           CancellationToken token);

@@ -14,6 +14,8 @@ QCoro::Task<> parseEvents(std::shared_ptr<ParsingRun> run, AsyncStream<SidecarEv
             // Handed over, so a large line is released as soon as its JSON is read.
             if (auto parsed = SidecarEvent::parse(std::move(event->data)))
                 out.yield(std::move(*parsed));
+            // Takes no more from the reader until the consumer catches up.
+            co_await out.room();
         }
     } catch (...) {
         failure = std::current_exception();
@@ -41,7 +43,7 @@ QNetworkRequest SidecarEventStream::request(const SidecarRuntimeDescriptor& desc
 SidecarEventStream SidecarEventStream::live(EventStreamClient reader)
 {
     return SidecarEventStream{[reader](SidecarRuntimeDescriptor descriptor, CancellationToken token) {
-        auto [output, out] = AsyncStream<SidecarEvent>::make(token);
+        auto [output, out] = AsyncStream<SidecarEvent>::make(token, eventStreamCapacity);
         auto run = std::make_shared<ParsingRun>();
         run->input = reader.stream(request(descriptor), token);
         std::weak_ptr<ParsingRun> weak = run;

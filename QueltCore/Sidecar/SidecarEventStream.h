@@ -15,7 +15,8 @@
 // timeout, each data line parsed into a SidecarEvent (lines that give none are dropped). The stream
 // ends when the engine closes the connection and fails with the reader's EventStreamError when the
 // connection fails; it never reconnects (the reducer does, 2 seconds later). Cancelling `token`, or
-// letting go of the stream, drops the connection.
+// letting go of the stream, drops the connection. Like the reader, it holds at most
+// eventStreamCapacity parsed events for a slow consumer and meanwhile takes no more from the reader.
 //
 // The reducer reads it as coalescedDeltas(connect(descriptor, token), 150, clock, token).
 struct SidecarEventStream {

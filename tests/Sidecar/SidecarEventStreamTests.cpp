@@ -2,6 +2,7 @@
 #include "Sidecar/SidecarEventStream.h"
 #include "State/Store.h"
 #include "AsyncTestHelpers.h"
+#include "LoopbackStreamServer.h"
 #include "StreamRecorder.h"
 #include "TestEngineServer.h"
 
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <coroutine>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -304,6 +307,112 @@ TEST_F(SidecarEventStreamTest, ReadsTheGlobalEventStreamAndParsesEveryEvent)
     engine.endEventStreams();
     ASSERT_TRUE(events.waitForEnd());
     EXPECT_FALSE(events.failed());
+}
+
+// Resumes on a later turn of the event loop, as the app's event loop effect does after each event.
+struct NextEventLoopTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+// The most a loopback connection can hold between a sender and a reader that has stopped reading:
+// the largest receive buffer the system grants a socket, plus a send buffer.
+qint64 socketBuffersBytes()
+{
+    qint64 low = 0;
+    qint64 initial = 0;
+    qint64 largest = 32 * 1024 * 1024;
+    std::ifstream("/proc/sys/net/ipv4/tcp_rmem") >> low >> initial >> largest;
+    return largest + 4 * 1024 * 1024;
+}
+
+TEST_F(SidecarEventStreamTest, ASlowConsumerGetsEveryEventOfAFastStreamInOrderWhileTheSenderWaitsForIt)
+{
+    // Turns of a status and two long deltas, far more than the reader may hold: what it does not
+    // hold must wait in the socket, so the sender cannot finish while the consumer lags behind.
+    const qint64 mayHold = socketBuffersBytes() + 8 * 1024 * 1024;
+    const auto piece = [](int turn, char half) {
+        return QString::number(turn) + QLatin1Char(half) + QString(6000, QLatin1Char('x'));
+    };
+    QByteArray body;
+    std::vector<qint64> endOfTurn;
+    int turns = 0;
+    for (; body.size() < 3 * mayHold; ++turns) {
+        const QString session = QStringLiteral("ses_%1").arg(turns);
+        body += "data: " + TestEngineServer::statusEvent(session, QStringLiteral("busy"), QStringLiteral("/p")) + "\n\n";
+        endOfTurn.push_back(body.size());
+        for (const char half : {'a', 'b'})
+            body += "data: "
+                    + TestEngineServer::deltaEvent(session, QStringLiteral("msg_1"), QStringLiteral("prt_1"),
+                                                   piece(turns, half), QStringLiteral("text"), QStringLiteral("/p"))
+                    + "\n\n";
+    }
+
+    // What arrives is checked as it arrives, against "|" and the two texts of each turn in order
+    // (merged deltas keep their texts' order), so the test holds no second copy of the stream.
+    struct Seen {
+        std::function<QString(int, char)> piece;
+        int turn = 0;
+        QString want;
+        bool inOrder = true;
+        qint64 leftWhenTheSenderFinished = -1;
+        bool ended = false;
+        bool failed = false;
+
+        void take(QStringView got)
+        {
+            while (inOrder && !got.isEmpty()) {
+                if (want.isEmpty()) {
+                    want = QLatin1Char('|') + piece(turn, 'a') + piece(turn, 'b');
+                    ++turn;
+                }
+                const qsizetype n = std::min(got.size(), want.size());
+                inOrder = got.first(n) == QStringView(want).first(n);
+                got = got.sliced(n);
+                want.remove(0, n);
+            }
+        }
+    };
+    auto seen = std::make_shared<Seen>();
+    seen->piece = piece;
+    LoopbackStreamServer engine(body);
+    CancellationToken token;
+    [](AsyncStream<SidecarEvent> events, const LoopbackStreamServer* sender, std::vector<qint64> ends, qint64 total,
+       std::shared_ptr<Seen> out) -> QCoro::Task<> {
+        try {
+            std::size_t statuses = 0;
+            while (auto event = co_await events.next()) {
+                if (event->type == QLatin1String("session.status")) {
+                    out->take(u"|");
+                    if (sender->finished() && out->leftWhenTheSenderFinished < 0)
+                        out->leftWhenTheSenderFinished = total - ends[std::min(statuses, ends.size() - 1)];
+                    ++statuses;
+                } else {
+                    out->take(event->properties.delta.value_or(QStringLiteral("?")));
+                }
+                co_await NextEventLoopTurn{};
+            }
+        } catch (...) {
+            out->failed = true;
+        }
+        if (out->leftWhenTheSenderFinished < 0)
+            out->leftWhenTheSenderFinished = 0; // it finished after the last turn had arrived
+        out->ended = true;
+    }(coalescedDeltas(SidecarEventStream::live().connect(engine.descriptor(), token), 150, Clock::live(), token),
+      &engine, endOfTurn, body.size(), seen);
+
+    ASSERT_TRUE(waitUntil([&] { return seen->ended; }, 600000));
+    EXPECT_FALSE(seen->failed);
+    EXPECT_TRUE(seen->inOrder) << "out of order in turn " << seen->turn;
+    EXPECT_EQ(seen->turn, turns);
+    EXPECT_TRUE(seen->want.isEmpty());
+    // The sender finished only once the consumer had nearly caught up; without a bound it finishes
+    // as soon as the reader has taken the whole body into memory.
+    EXPECT_LE(seen->leftWhenTheSenderFinished, mayHold) << "of " << body.size() << " bytes";
 }
 
 TEST_F(SidecarEventStreamTest, FailuresEndTheStreamWithTheReadersError)
