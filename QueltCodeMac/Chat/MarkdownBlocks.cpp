@@ -28,43 +28,42 @@ bool isBlank(QStringView text, const Line& line)
 }
 
 struct Fence {
-    QChar marker;
     qsizetype length = 0;
-    qsizetype after = 0; // the first character after the marker run
+    qsizetype after = 0; // the first character after the backticks
 };
 
-// At most three spaces, then three or more backticks or tildes.
+// At most three spaces, then three or more backticks. (Tilde fences are left out: in model text
+// "~~~" is far more often a stray strikethrough than a fence.)
 std::optional<Fence> fenceRun(QStringView text, const Line& line)
 {
     qsizetype at = line.start;
     while (at < line.end && at - line.start < 4 && text[at] == u' ')
         ++at;
-    if (at - line.start > 3 || at >= line.end || (text[at] != u'`' && text[at] != u'~'))
+    if (at - line.start > 3 || at >= line.end || text[at] != u'`')
         return std::nullopt;
-    const QChar marker = text[at];
     qsizetype end = at;
-    while (end < line.end && text[end] == marker)
+    while (end < line.end && text[end] == u'`')
         ++end;
     if (end - at < 3)
         return std::nullopt;
-    return Fence{marker, end - at, end};
+    return Fence{end - at, end};
 }
 
-// A fence that opens a code block: a backtick fence's info string holds no backtick.
+// A fence that opens a code block: its info string holds no backtick.
 std::optional<Fence> opening(QStringView text, const Line& line)
 {
     auto fence = fenceRun(text, line);
-    if (fence && fence->marker == u'`' && text.sliced(fence->after, line.end - fence->after).contains(u'`'))
+    if (fence && text.sliced(fence->after, line.end - fence->after).contains(u'`'))
         return std::nullopt;
     return fence;
 }
 
-// A line that closes the block `open` opened: as long a run of the same marker or longer, then
-// only blanks.
+// A line that closes the block `open` opened: as long a run of backticks or longer, then only
+// blanks.
 bool closes(QStringView text, const Line& line, const Fence& open)
 {
     const auto fence = fenceRun(text, line);
-    if (!fence || fence->marker != open.marker || fence->length < open.length)
+    if (!fence || fence->length < open.length)
         return false;
     return isBlank(text, Line{fence->after, line.end, line.next});
 }

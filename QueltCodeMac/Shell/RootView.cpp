@@ -5,6 +5,8 @@
 #include "RootViewShareBanner.h"
 #include "RootViewTexts.h"
 #include "Icons/IconRegistry.h"
+#include "Sidebar/AppSidebar.h"
+#include "Sidebar/SidebarHeader.h"
 #include "Support/L10n.h"
 #include "Theme/UiContext.h"
 
@@ -179,25 +181,30 @@ QWidget* RootView::mainPage()
     auto* column = new QVBoxLayout(m_sidebarColumn);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 10, 10, 6);
-    m_sidebarTitle = new QLabel(m_sidebarColumn);
-    m_sidebarTitle->setObjectName(QStringLiteral("sidebar-title"));
-    QFont titleFont = m_sidebarTitle->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() + 2);
-    titleFont.setWeight(QFont::DemiBold);
-    m_sidebarTitle->setFont(titleFont);
     m_settingsButton = new QToolButton(m_sidebarColumn);
     m_settingsButton->setObjectName(QStringLiteral("settings-button"));
     m_settingsButton->setAutoRaise(true);
     m_settingsButton->setCursor(Qt::PointingHandCursor);
     connect(m_settingsButton, &QToolButton::clicked, this,
             [this] { m_store.send(actions::SetSettingsPresented{.presented = true}); });
-    header->addWidget(m_sidebarTitle);
-    header->addStretch();
-    header->addWidget(m_settingsButton);
-    column->addLayout(header);
     m_sidebar = m_screens.sidebar(m_store, m_context, m_sidebarColumn);
+    if (auto* sidebar = qobject_cast<AppSidebar*>(m_sidebar)) {
+        // The sidebar's header is the column's: a title row of our own above it would be a second one.
+        sidebar->header()->addTrailing(m_settingsButton);
+    } else {
+        auto* header = new QHBoxLayout;
+        header->setContentsMargins(16, 10, 10, 6);
+        m_sidebarTitle = new QLabel(m_sidebarColumn);
+        m_sidebarTitle->setObjectName(QStringLiteral("sidebar-title"));
+        QFont titleFont = m_sidebarTitle->font();
+        titleFont.setPointSizeF(titleFont.pointSizeF() + 2);
+        titleFont.setWeight(QFont::DemiBold);
+        m_sidebarTitle->setFont(titleFont);
+        header->addWidget(m_sidebarTitle);
+        header->addStretch();
+        header->addWidget(m_settingsButton);
+        column->addLayout(header);
+    }
     column->addWidget(m_sidebar, 1);
 
     m_detail = new QWidget(m_main);
@@ -401,7 +408,8 @@ void RootView::restyle()
         m_sidebarColumn->setStyleSheet(QStringLiteral("#sidebar-column { background: %1; }").arg(theme.backgroundPanel.qColor().name()));
         m_detail->setStyleSheet(QStringLiteral("#detail-column { background: %1; }").arg(theme.background.qColor().name()));
         m_main->setStyleSheet(QStringLiteral("#root-split-view::handle { background: %1; }").arg(theme.border.qColor().name()));
-        m_sidebarTitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme.text.qColor().name()));
+        if (m_sidebarTitle)
+            m_sidebarTitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme.text.qColor().name()));
         IconRegistry::apply(m_settingsButton, QStringLiteral("gearshape"), theme.textSecondary.qColor(), 18);
     }
     update();

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 SidebarHeader::SidebarHeader(QWidget* trailing, QWidget* parent)
-    : QWidget(parent), m_title(new QLabel(this)), m_subtitle(new QLabel(this))
+    : QWidget(parent), m_title(new QLabel(this)), m_subtitle(new QLabel(this)), m_row(new QHBoxLayout(this))
 {
     setObjectName(QStringLiteral("sidebar-header"));
     m_title->setObjectName(QStringLiteral("sidebar-header-title"));
@@ -23,13 +23,17 @@ SidebarHeader::SidebarHeader(QWidget* trailing, QWidget* parent)
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 14, 16, 14);
-    row->setSpacing(12);
-    row->addLayout(texts);
-    row->addStretch(1);
+    m_row->setContentsMargins(16, 14, 16, 14);
+    m_row->setSpacing(12);
+    m_row->addLayout(texts);
+    m_row->addStretch(1);
     if (trailing)
-        row->addWidget(trailing, 0, Qt::AlignVCenter);
+        addTrailing(trailing);
+}
+
+void SidebarHeader::addTrailing(QWidget* control)
+{
+    m_row->addWidget(control, 0, Qt::AlignVCenter);
 }
 
 void SidebarHeader::present(const QString& title, const QString& subtitle, const AppTheme& theme)

@@ -2,6 +2,8 @@
 #include "Shell/RootViewErrorBanner.h"
 #include "Shell/RootViewSettingsSheet.h"
 #include "Shell/RootViewShareBanner.h"
+#include "Sidebar/AppSidebar.h"
+#include "Sidebar/SidebarHeader.h"
 #include "Theme/UiContext.h"
 #include "ViewTestSupport.h"
 #include "WidgetScreenshot.h"
@@ -216,6 +218,39 @@ TEST_F(RootViewTest, TheSidebarColumnIsTitledAndItsGearOpensTheSettings)
 
     recording.setState([](State& state) { state.language = AppLanguage::ru; });
     EXPECT_EQ(title->text(), QStringLiteral("Код"));
+    QTest::mouseClick(gear, Qt::LeftButton);
+    EXPECT_EQ(recording.sentOf<actions::SetSettingsPresented>(),
+              std::vector{actions::SetSettingsPresented{.presented = true}});
+}
+
+// With the real sidebar the column has one header: the sidebar's, with the settings gear beside its
+// new-chat button, at the top of the column.
+TEST_F(RootViewTest, TheRealSidebarColumnHasOneHeaderHoldingTheGear)
+{
+    RootViewScreens screens = testScreens();
+    screens.sidebar = [](AppStore& store, UiContext& context, QWidget* parent) -> QWidget* {
+        AppSidebarDependencies dependencies;
+        dependencies.chooseFolder = [](QWidget*, const QString&) { return std::optional<QString>(); };
+        return new AppSidebar(store, context, dependencies, parent);
+    };
+    recording.setState([](State& state) {
+        state.language = AppLanguage::en;
+        state.sidecarReady = true;
+    });
+    view = std::make_unique<RootView>(recording.store, context, screens, testEnvironment());
+    view->resize(1000, 640);
+    view->show();
+    saveScreenshot(view.get(), QStringLiteral("root-sidebar-header"));
+
+    auto* sidebar = qobject_cast<AppSidebar*>(view->sidebarScreen());
+    ASSERT_NE(sidebar, nullptr);
+    auto* gear = view->findChild<QToolButton*>(QStringLiteral("settings-button"));
+    ASSERT_NE(gear, nullptr);
+    EXPECT_TRUE(gear->isVisible());
+    EXPECT_EQ(gear->parentWidget(), sidebar->header()) << "the gear sits in the sidebar's own header";
+    auto* title = view->findChild<QLabel*>(QStringLiteral("sidebar-title"));
+    EXPECT_TRUE(!title || !title->isVisible()) << "no second title above the sidebar's";
+    EXPECT_EQ(sidebar->header()->mapTo(view.get(), QPoint(0, 0)).y(), 0);
     QTest::mouseClick(gear, Qt::LeftButton);
     EXPECT_EQ(recording.sentOf<actions::SetSettingsPresented>(),
               std::vector{actions::SetSettingsPresented{.presented = true}});
