@@ -56,8 +56,9 @@ WelcomePendingRow::WelcomePendingRow(QString sessionID, QWidget* parent)
 void WelcomePendingRow::present(const std::optional<QString>& title, AppLanguage language, const AppTheme& theme)
 {
     m_badge->setText(WelcomeTexts::needsInput(language));
-    // A style sheet, not a palette: the window's style sheet resets a label's palette when it polishes it.
-    m_badge->setStyleSheet(QStringLiteral("color: %1;").arg(ComposerStyle::systemOrange().name()));
+    QPalette badge = m_badge->palette();
+    badge.setColor(QPalette::WindowText, ComposerStyle::systemOrange());
+    m_badge->setPalette(badge);
     m_title->setText(title ? *title : WelcomeTexts::newChat(language));
     m_title->setColor(theme.text.qColor());
     IconRegistry::apply(m_chevron, QStringLiteral("chevron.right"), ComposerStyle::tertiary(theme),

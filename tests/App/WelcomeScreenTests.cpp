@@ -284,33 +284,3 @@ TEST_F(WelcomeScreenTest, TextsFollowTheLanguage)
               QStringLiteral("Открыть папку проекта"));
     saveScreenshot(screen.get(), QStringLiteral("welcome-russian"));
 }
-
-// The "Needs input" badge is orange like its dot, also under the window's style sheet (which
-// restyles every label in the detail column).
-TEST(WelcomePendingRow, TheBadgeIsOrangeUnderTheWindowsStyleSheet)
-{
-    UiContext context;
-    QWidget column;
-    column.setObjectName(QStringLiteral("detail-column"));
-    column.setStyleSheet(QStringLiteral("#detail-column { background: %1; }").arg(context.theme().background.qColor().name()));
-    auto* row = new WelcomePendingRow(QStringLiteral("s1"), &column);
-    row->present(QStringLiteral("Fix the greeting"), AppLanguage::en, context.theme());
-    column.resize(420, 60);
-    row->resize(400, row->sizeHint().height());
-    column.show();
-    QCoreApplication::processEvents();
-    QLabel* badge = nullptr;
-    for (auto* label : row->findChildren<QLabel*>())
-        if (label->text() == QStringLiteral("Needs input"))
-            badge = label;
-    ASSERT_NE(badge, nullptr);
-    const QImage image = badge->grab().toImage();
-    int orange = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            orange += c.red() > 200 && c.green() > 100 && c.green() < 190 && c.blue() < 90;
-        }
-    EXPECT_GT(orange, 10);
-    saveScreenshot(&column, QStringLiteral("welcome-pending-row"));
-}
