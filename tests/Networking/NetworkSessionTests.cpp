@@ -155,6 +155,7 @@ TEST(NetworkSession, ABodyShortOfItsDeclaredLengthFailsEvenWhenTheTransportCalls
         EXPECT_EQ(response.body, c.sent);
         EXPECT_EQ(response.isIncomplete(), !c.whole);
         EXPECT_EQ(response.lengthConfirmed, c.whole);
+        sharedNetworkManager().clearConnectionCache();
     }
 }
 
