@@ -2,6 +2,8 @@
 
 #include "State/AppFeature+Sessions.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace AppFeature;
