@@ -242,7 +242,7 @@ QWidget* WelcomeScreen::buildComposer()
 
     connect(m_input, &ComposerTextEdit::edited, this,
             [this](const QString& text) { m_store.send(AppFeature::actions::UpdateChatDraft{.text = text}); });
-    connect(m_input, &ComposerTextEdit::submitted, this, &WelcomeScreen::send);
+    connect(m_input, &ComposerTextEdit::submitted, this, &WelcomeScreen::submit);
     connect(m_send, &QToolButton::clicked, this, &WelcomeScreen::send);
     return composer;
 }
@@ -286,6 +286,14 @@ void WelcomeScreen::chooseProjectFolder()
         m_choosers.chooseFolder(this, WelcomeTexts::chooseProjectFolder(m_context.language()));
     if (folder && !folder->isEmpty())
         m_store.send(AppFeature::actions::OpenLocalProject{.path = *folder});
+}
+
+// Return always reaches the reducer with a prompt to send: while no folder is chosen or the engine
+// is still starting it refuses with a banner that says so, rather than the key doing nothing.
+void WelcomeScreen::submit()
+{
+    if (!m_store.state().chatDraft.trimmed().isEmpty())
+        m_store.send(AppFeature::actions::SendChatDraft{});
 }
 
 void WelcomeScreen::send()

@@ -51,6 +51,7 @@ private:
     QWidget* buildComposer();
     void chooseProjectFolder();
     void send();
+    void submit();
     void showFolder(const QString& workspacePath);
     void showPending(const QList<AppFeature::SessionWithLocation>& sessions);
     void showInflight(const QList<Inflight>& messages);

@@ -9,6 +9,9 @@
 
 #include <QDebug>
 
+#include <algorithm>
+#include <memory>
+
 namespace AppFeature {
 
 namespace {
@@ -24,7 +27,13 @@ struct PromptJob {
     QString projectFolder;            // canonical; where a new session is created
     QString text;
     std::vector<AttachedFile> files;
+
+    // The folder of the place the prompt was made for: its chat's, or where a new one is created.
+    QString placeFolder() const { return sessionID ? directory : projectFolder; }
 };
+
+// The chat a send is for; a created session takes the place of the one it was sent from.
+using PromptTarget = std::shared_ptr<std::optional<QString>>;
 
 QCoro::Task<> postPrompt(PromptJob job, QString sessionID, QString directory, Send<Action> send,
                          EffectContext context)
@@ -36,22 +45,29 @@ QCoro::Task<> postPrompt(PromptJob job, QString sessionID, QString directory, Se
     send(actions::PromptSent{sessionID, directory});
 }
 
-// Creates a session in `folder`, announces it (which selects it) and posts the prompt there. Any
-// failure, a 404 included, fails the send: there is no second creation.
-QCoro::Task<> postToNewSession(PromptJob job, QString folder, Send<Action> send, EffectContext context)
+// Creates a session in `folder`, announces it (which selects it while the chat the prompt was sent
+// from is still open) and posts the prompt there. Any failure, a 404 included, fails the send:
+// there is no second creation.
+QCoro::Task<> postToNewSession(PromptJob job, QString folder, PromptTarget target, Send<Action> send,
+                               EffectContext context)
 {
     const std::optional<QString> createIn = folder;
     const OCSession session = co_await SidecarAPI::createSession(job.descriptor, createIn, context.token);
-    send(actions::SessionCreated{session});
+    actions::SessionCreated created;
+    created.session = session;
+    created.directory = folder;
+    created.sentFrom = job.sessionID;
+    send(created);
+    *target = session.id;
     const QString directory = session.directory.value_or(folder);
     co_await postPrompt(job, session.id, directory, send, context);
 }
 
 // A selected session the engine no longer knows (404) is replaced once by a new one.
-QCoro::Task<> sendPrompt(PromptJob job, Send<Action> send, EffectContext context)
+QCoro::Task<> sendPrompt(PromptJob job, PromptTarget target, Send<Action> send, EffectContext context)
 {
     if (!job.sessionID) {
-        co_await postToNewSession(job, job.projectFolder, send, context);
+        co_await postToNewSession(job, job.projectFolder, target, send, context);
         co_return;
     }
     const QString sessionID = *job.sessionID;
@@ -59,7 +75,7 @@ QCoro::Task<> sendPrompt(PromptJob job, Send<Action> send, EffectContext context
     const Outcome<void> posted = co_await capture(std::move(posting));
     if (const auto* error = posted.errorAs<SidecarAPIError>(); error && error->isHttpError(404)) {
         qInfo().noquote() << "[QueltCode] sendChatDraft: session " + sessionID + " gone (404), recreating";
-        co_await postToNewSession(job, job.directory, send, context);
+        co_await postToNewSession(job, job.directory, target, send, context);
         co_return;
     }
     posted.value();
@@ -178,7 +194,13 @@ Fx handle(const Reducer& reducer, State& state, const actions::SendChatDraft&)
         .files = std::vector<AttachedFile>(state.attachedFiles.begin(), state.attachedFiles.end()),
     };
 
-    state.unsentPrompt = UnsentPrompt{state.chatDraft, state.attachedFiles};
+    state.unsentPrompts.append(UnsentPrompt{
+        .draft = state.chatDraft,
+        .attachments = state.attachedFiles,
+        .sessionID = sessionID,
+        .folder = job.placeFolder(),
+        .failure = std::nullopt,
+    });
     state.chatDraft.clear();
     state.attachedFiles.clear();
     state.isStreaming = true;
@@ -189,31 +211,74 @@ Fx handle(const Reducer& reducer, State& state, const actions::SendChatDraft&)
         state.messages.append(optimisticPrompt(id, sessionID.value_or(QStringLiteral("pending")), text, now));
     }
 
-    return Fx::run([job](Send<Action> send, EffectContext context) { return sendPrompt(job, send, context); },
-                   Fx::failWith<actions::PromptFailed>());
+    const PromptTarget target = std::make_shared<std::optional<QString>>(job.sessionID);
+    return Fx::run(
+        [job, target](Send<Action> send, EffectContext context) { return sendPrompt(job, target, send, context); },
+        [target, folder = job.placeFolder()](const EffectFailure& failure) -> std::optional<Action> {
+            return actions::PromptFailed{failure.description, *target, folder};
+        });
 }
 
 Fx handle(const Reducer& reducer, State& state, const actions::PromptSent& action)
 {
-    state.unsentPrompt.reset();
-    if (!state.runtimeDescriptor)
+    state.unsentPrompts.removeIf([&](const UnsentPrompt& prompt) {
+        return !prompt.failure && prompt.sessionID == action.sessionID;
+    });
+    // Re-reading is for the open chat; the loop of a chat left meanwhile would replace the open one's.
+    if (!state.runtimeDescriptor || state.activeSessionID() != action.sessionID)
         return Fx::none();
     return promptPostSendEffects(reducer, *state.runtimeDescriptor, action.sessionID, action.directory);
 }
 
 Fx handle(const Reducer&, State& state, const actions::PromptFailed& action)
 {
+    CrashReporter::captureMessage(action.message, QStringLiteral("prompt"), {}, CrashReporter::Level::error);
+    const auto at = std::find_if(state.unsentPrompts.cbegin(), state.unsentPrompts.cend(), [&](const UnsentPrompt& p) {
+        return !p.failure && p.sessionID == action.sessionID && p.folder == action.directory;
+    });
+    const std::optional<qsizetype> index =
+        at == state.unsentPrompts.cend() ? std::nullopt : std::optional<qsizetype>(at - state.unsentPrompts.cbegin());
+    if (!isOpenPlace(state, action.sessionID, action.directory)) {
+        // Another chat or folder is open: the prompt waits for the user's return to its own chat.
+        if (index)
+            state.unsentPrompts[*index].failure = action.message;
+        return Fx::none();
+    }
+    std::optional<UnsentPrompt> prompt;
+    if (index)
+        prompt = state.unsentPrompts.takeAt(*index);
     state.stopStreaming();
     state.lastError = action.message;
     removeLastOptimisticPrompt(state.messages);
     // The prompt goes back into the composer unless the user has started another one meanwhile.
-    if (state.unsentPrompt && state.chatDraft.isEmpty() && state.attachedFiles.isEmpty()) {
-        state.chatDraft = state.unsentPrompt->draft;
-        state.attachedFiles = state.unsentPrompt->attachments;
+    if (prompt && state.chatDraft.isEmpty() && state.attachedFiles.isEmpty()) {
+        state.chatDraft = prompt->draft;
+        state.attachedFiles = prompt->attachments;
     }
-    state.unsentPrompt.reset();
-    CrashReporter::captureMessage(action.message, QStringLiteral("prompt"), {}, CrashReporter::Level::error);
     return Fx::cancel(ReconciliationCancelID::polling);
+}
+
+void restoreFailedPrompt(State& state)
+{
+    const auto at = std::find_if(state.unsentPrompts.cbegin(), state.unsentPrompts.cend(), [&](const UnsentPrompt& p) {
+        return p.failure && isOpenPlace(state, p.sessionID, p.folder);
+    });
+    if (at == state.unsentPrompts.cend())
+        return;
+    const UnsentPrompt prompt = state.unsentPrompts.takeAt(at - state.unsentPrompts.cbegin());
+    if (!state.chatDraft.isEmpty() || !state.attachedFiles.isEmpty())
+        return;
+    state.chatDraft = prompt.draft;
+    state.attachedFiles = prompt.attachments;
+    state.lastError = prompt.failure;
+}
+
+bool isOpenPlace(const State& state, const std::optional<QString>& sessionID, const QString& folder)
+{
+    if (sessionID)
+        return state.activeSessionID() == sessionID;
+    const std::optional<QString> current = State::canonicalLocalProjectPath(state.workspacePath);
+    return !state.selection && current && projectPath::sameFolder(*current, folder);
 }
 
 Fx handle(const Reducer&, State& state, const actions::AbortCurrentSession&)

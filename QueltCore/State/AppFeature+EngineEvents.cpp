@@ -60,6 +60,7 @@ Fx sessionListReread(const SidecarRuntimeDescriptor& descriptor, const QString& 
                        co_await SidecarAPI::listSessions(descriptor, directory, sessionListLimit, context.token);
                    actions::SessionsLoaded loaded;
                    loaded.sessions = userChats(std::move(sessions));
+                   loaded.directory = directory;
                    send(loaded);
                },
                [](const EffectFailure& failure) -> std::optional<Action> {
@@ -92,6 +93,9 @@ Fx sessionError(State& state, const SidecarEvent& event)
         return Fx::none();
     state.stopStreaming();
     const auto& error = event.properties.error;
+    // A Stop ends the turn with this error: an abort the user asked for is no failure to report.
+    if (error && error->name == QLatin1String("MessageAbortedError"))
+        return Fx::none();
     state.lastError = error && error->message ? *error->message : appLanguage::text(state.language, AppLanguageCopyKey::unknownError);
     return Fx::none();
 }
@@ -226,7 +230,7 @@ bool eventTargetsActiveWorkspace(const SidecarEvent& event, const State& state)
     if (!eventFolder)
         return true;
     const std::optional<QString> currentFolder = State::canonicalLocalProjectPath(state.workspacePath);
-    return currentFolder && *currentFolder == *eventFolder;
+    return currentFolder && projectPath::sameFolder(*currentFolder, *eventFolder);
 }
 
 std::vector<OCSession> userChats(std::vector<OCSession> sessions)

@@ -20,7 +20,8 @@ Fx handle(const Reducer& reducer, State& state, const actions::SseEvent& action)
 Fx handleSSEEvent(const Reducer& reducer, State& state, const SidecarEvent& event);
 
 // Whether an event concerns the current project folder: an event naming no folder, or one that
-// is no acceptable project folder, does; otherwise the two canonical folders must match.
+// is no acceptable project folder, does; otherwise the two canonical folders must be one
+// (projectPath::sameFolder: the engine names a linked folder by its resolved path).
 bool eventTargetsActiveWorkspace(const SidecarEvent& event, const State& state);
 
 // The relay hook: while the relay polls, permission prompts and message events of any session go

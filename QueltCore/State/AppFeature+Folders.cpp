@@ -1,5 +1,6 @@
 #include "AppFeature+Folders.h"
 
+#include "AppFeature+ChatSending.h"
 #include "AppFeature+Sessions.h"
 #include "AppFeature+Startup.h"
 
@@ -23,7 +24,7 @@ Fx relistEffect(const SidecarRuntimeDescriptor& descriptor, const QString& folde
                    const std::optional<QString> directory = folder;
                    std::vector<OCSession> sessions =
                        co_await SidecarAPI::listSessions(descriptor, directory, sessionListLimit, context.token);
-                   send(actions::SessionsLoaded{std::move(sessions)});
+                   send(actions::SessionsLoaded{std::move(sessions), folder});
                },
                [](const EffectFailure& failure) -> std::optional<Action> {
                    qInfo().noquote() << "[QueltCode] listSessions after local project switch failed: "
@@ -35,14 +36,20 @@ Fx relistEffect(const SidecarRuntimeDescriptor& descriptor, const QString& folde
 
 } // namespace
 
+// Back on a folder's welcome screen: a new chat's prompt that failed there while the user was
+// elsewhere comes back.
 Fx handle(const Reducer& reducer, State& state, const actions::SetWorkspace& action)
 {
-    return switchToLocalWorkspace(reducer, action.path, state, false);
+    Fx effect = switchToLocalWorkspace(reducer, action.path, state, false);
+    restoreFailedPrompt(state);
+    return effect;
 }
 
 Fx handle(const Reducer& reducer, State& state, const actions::OpenLocalProject& action)
 {
-    return switchToLocalWorkspace(reducer, action.path, state, true);
+    Fx effect = switchToLocalWorkspace(reducer, action.path, state, true);
+    restoreFailedPrompt(state);
+    return effect;
 }
 
 Fx switchToLocalWorkspace(const Reducer& reducer, const QString& path, State& state, bool resetComposer)

@@ -1,6 +1,7 @@
 #include "AppFeature+Reconciliation.h"
 
 #include "AppFeature+SessionRules.h"
+#include "TranscriptMerge.h"
 
 #include "Async/FanOut.h"
 #include "Async/Outcome.h"
@@ -140,8 +141,9 @@ bool applySessionReconciliation(const Reducer& reducer, const QString& sessionID
     bool fresh = false;
     if (!messages.empty()) {
         fresh = holdsFreshMessage(messages, state.streamingStartedAt);
-        // The engine's copy replaces ours whole, optimistic prompts included.
-        state.messages = State::Transcript(messages);
+        // The engine's copy replaces ours, optimistic prompts included, but a read older than what
+        // the stream has shown never takes text back.
+        state.messages = mergeReadTranscript(state.messages, messages);
     }
 
     const bool busyOrRetry =
@@ -184,20 +186,30 @@ bool applySessionReconciliation(const Reducer& reducer, const QString& sessionID
     return fresh || busyOrRetry || hasAssistant;
 }
 
-Fx handle(const Reducer&, State& state, const actions::MessagesLoaded& action)
+Fx handle(const Reducer& reducer, State& state, const actions::MessagesLoaded& action)
 {
     // A load answers the chat it was made for; one that lands after a switch belongs to another chat.
-    const std::optional<QString> active = state.activeSessionID();
-    const bool ofAnotherChat =
-        !active || std::any_of(action.messages.begin(), action.messages.end(),
-                               [&](const OCMessage& m) { return m.info.sessionID != *active; });
-    if (ofAnotherChat) {
+    if (state.activeSessionID() != action.sessionID) {
         qInfo().noquote() << QStringLiteral("[QueltCode] messagesLoaded: dropped a load made for another chat");
         return Fx::none();
     }
     state.messages = State::Transcript(action.messages);
-    state.stopStreaming();
-    return Fx::cancel(ReconciliationCancelID::polling);
+    const bool busyOrRetry = action.status && (action.status->type == QLatin1String("busy")
+                                               || action.status->type == QLatin1String("retry"));
+    const auto lastAssistant = std::find_if(action.messages.rbegin(), action.messages.rend(), [](const OCMessage& m) {
+        return m.info.role == QLatin1String("assistant");
+    });
+    const bool replyUnderWay = lastAssistant != action.messages.rend() && !lastAssistant->info.time.completed;
+    if (!busyOrRetry && !replyUnderWay) {
+        state.stopStreaming();
+        return Fx::cancel(ReconciliationCancelID::polling);
+    }
+    // The chat is still at work (a long silent command, say): Stop shows, and the re-read loop sees
+    // the work end.
+    state.startStreaming(reducer.now());
+    if (action.status && action.status->type == QLatin1String("retry"))
+        state.lastError = action.status->message;
+    return reconcileActiveSessionLoopIfPossible(reducer, action.sessionID, state);
 }
 
 Fx handle(const Reducer& reducer, State& state, const actions::ActiveSessionReconciled& action)

@@ -4,6 +4,7 @@
 #include "AppFeature+Folders.h"
 #include "AppFeature+SessionRules.h"
 
+#include "Async/Outcome.h"
 #include "Observability/CrashReporter.h"
 #include "Sidecar/SidecarAPI.h"
 
@@ -23,16 +24,6 @@ void sortNewestFirst(QList<OCSession>& sessions)
     });
 }
 
-// Two canonical folders are one when their texts agree or they resolve to the same real folder
-// (the engine may name a folder through other links than the app does).
-bool sameFolder(const QString& a, const QString& b)
-{
-    if (a == b)
-        return true;
-    const QString realA = QFileInfo(a).canonicalFilePath();
-    return !realA.isEmpty() && realA == QFileInfo(b).canonicalFilePath();
-}
-
 // Relaying a chat needs both the cloud account and the engine.
 Fx relayIfReady(const State& state)
 {
@@ -41,14 +32,24 @@ Fx relayIfReady(const State& state)
     return Fx::none();
 }
 
+// The chat's messages, then the status the engine lists for it: a chat still at work shows it (and
+// its Stop) when the user comes back to it. A failed status read leaves the transcript to tell.
 Fx loadMessagesEffect(const SidecarRuntimeDescriptor& descriptor, const QString& sessionID, const QString& directory)
 {
     return Fx::run(
         [descriptor, sessionID, directory](Send<Action> send, EffectContext context) -> QCoro::Task<> {
             const std::optional<QString> folder = directory;
-            std::vector<OCMessage> messages =
-                co_await SidecarAPI::loadMessages(descriptor, sessionID, folder, context.token);
-            send(actions::MessagesLoaded{std::move(messages)});
+            actions::MessagesLoaded loaded;
+            loaded.sessionID = sessionID;
+            loaded.messages = co_await SidecarAPI::loadMessages(descriptor, sessionID, folder, context.token);
+            auto reading = SidecarAPI::listSessionStatuses(descriptor, folder, context.token);
+            Outcome<std::map<QString, OCSessionStatus>> statuses = co_await capture(std::move(reading));
+            if (statuses.hasValue()) {
+                const auto& statusOf = statuses.value();
+                if (const auto it = statusOf.find(sessionID); it != statusOf.end())
+                    loaded.status = it->second;
+            }
+            send(loaded);
         },
         [](const EffectFailure& failure) -> std::optional<Action> {
             qInfo().noquote() << "[QueltCode] load messages failed: " + failure.description;
@@ -90,11 +91,23 @@ bool listBelongsToAnotherFolder(const std::vector<OCSession>& sessions, const St
             session.directory ? State::canonicalLocalProjectPath(*session.directory) : std::nullopt;
         if (!folder)
             continue;
-        if (sameFolder(*folder, *current))
+        if (projectPath::sameFolder(*folder, *current))
             return false;
         namesAnotherFolder = true;
     }
     return namesAnotherFolder;
+}
+
+bool isListOfCurrentFolder(const std::optional<QString>& askedFor, const std::vector<OCSession>& sessions,
+                           const State& state)
+{
+    if (askedFor) {
+        const std::optional<QString> current = State::canonicalLocalProjectPath(state.workspacePath);
+        const std::optional<QString> folder = State::canonicalLocalProjectPath(*askedFor);
+        if (!current || !folder || !projectPath::sameFolder(*current, *folder))
+            return false;
+    }
+    return !listBelongsToAnotherFolder(sessions, state);
 }
 
 void persistActiveSessionsCache(const Reducer& reducer, State& state)
@@ -116,7 +129,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::SelectChat& actio
 {
     const QString id = action.sessionID;
     Fx switchFolder;
-    if (const std::optional<QString> folder = pinnedDirectoryForSession(id, state); folder && *folder != state.workspacePath)
+    if (const std::optional<QString> folder = pinnedDirectoryForSession(id, state); folder && !projectPath::sameFolder(*folder, state.workspacePath))
         switchFolder = switchToLocalWorkspace(reducer, *folder, state, false);
 
     state.selection = Selection::chat(id);
@@ -125,6 +138,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::SelectChat& actio
     state.pendingPermissions.clear();
     state.pendingQuestions.clear();
     state.activeChatSubTab = ChatSubTab::chat;
+    restoreFailedPrompt(state);
     CrashReporter::setTag(QStringLiteral("chatID"), id);
     CrashReporter::setTag(QStringLiteral("chatKind"), QStringLiteral("local"));
 
@@ -158,11 +172,11 @@ Fx handle(const Reducer&, State& state, const actions::CreateNewSession&)
         [descriptor, directory](Send<Action> send, EffectContext context) -> QCoro::Task<> {
             OCSession session = co_await SidecarAPI::createSession(descriptor, directory, context.token);
             qInfo().noquote() << "[QueltCode] session created via API: " + session.id;
-            send(actions::SessionCreated{std::move(session)});
+            send(actions::SessionCreated{std::move(session), *directory, std::nullopt});
         },
-        [](const EffectFailure& failure) -> std::optional<Action> {
+        [directory](const EffectFailure& failure) -> std::optional<Action> {
             qInfo().noquote() << "[QueltCode] createSession failed: " + failure.description;
-            return actions::PromptFailed{failure.description};
+            return actions::PromptFailed{failure.description, std::nullopt, *directory};
         });
 }
 
@@ -172,6 +186,7 @@ Fx handle(const Reducer&, State& state, const actions::StartNewChat&)
     state.chatDraft.clear();
     state.attachedFiles.clear();
     state.activeChatSubTab = ChatSubTab::chat;
+    restoreFailedPrompt(state);
     return Fx::merge(Fx::cancel(SelectionLoadCancelID::load), Fx::cancel(ReconciliationCancelID::polling),
                      Fx::cancel(SyncCancelID::debounce));
 }
@@ -180,7 +195,7 @@ Fx handle(const Reducer&, State& state, const actions::StartNewChat&)
 
 Fx handle(const Reducer& reducer, State& state, const actions::SessionsLoaded& action)
 {
-    if (listBelongsToAnotherFolder(action.sessions, state)) {
+    if (!isListOfCurrentFolder(action.directory, action.sessions, state)) {
         qInfo().noquote() << "[QueltCode] sessionsLoaded: dropped a list made for another folder";
         return Fx::none();
     }
@@ -202,21 +217,48 @@ Fx handle(const Reducer&, State&, const actions::SessionLoadFailed& action)
 Fx handle(const Reducer& reducer, State& state, const actions::SessionCreated& action)
 {
     const OCSession& session = action.session;
+    // A prompt waiting for this session (sent from the chat it replaces) is now this session's.
+    for (UnsentPrompt& prompt : state.unsentPrompts)
+        if (!prompt.failure && prompt.sessionID == action.sentFrom && (action.sentFrom || prompt.folder == action.directory))
+            prompt.sessionID = session.id;
+
+    const std::optional<QString> current = State::canonicalLocalProjectPath(state.workspacePath);
+    if (!current || !projectPath::sameFolder(*current, action.directory)) {
+        // Made for a folder the user has left: it joins that folder's list, not this one.
+        if (const std::optional<QString> folder = State::canonicalLocalProjectPath(action.directory)) {
+            QList<OCSession> list = state.cachedSessionsByWorkspace.value(*folder);
+            if (std::none_of(list.begin(), list.end(), [&](const OCSession& s) { return s.id == session.id; })) {
+                list.prepend(session);
+                sortNewestFirst(list);
+                state.cachedSessionsByWorkspace.insert(*folder, list);
+                reducer.sessionsCacheStore.save(*folder, std::vector<OCSession>(list.begin(), list.end()));
+            }
+        }
+        qInfo().noquote() << "[QueltCode] sessionCreated: " + session.id + " kept for another folder";
+        return Fx::none();
+    }
+
     const bool listed = std::any_of(state.sessions.begin(), state.sessions.end(),
                                     [&](const OCSession& s) { return s.id == session.id; });
     if (!listed)
         state.sessions.prepend(session);
-    state.selection = Selection::chat(session.id);
-    // The prompt that asked for this session stays on screen while it is sent there.
-    state.messages.removeIf([](const OCMessage& message) { return !isOptimisticPrompt(message); });
-    if (state.messages.isEmpty())
-        state.stopStreaming();
+    // Selected only while the place the prompt was sent from is still open.
+    const bool fromOpenChat = state.activeSessionID() == action.sentFrom;
+    if (fromOpenChat) {
+        state.selection = Selection::chat(session.id);
+        // The prompt that asked for this session stays on screen while it is sent there.
+        state.messages.removeIf([](const OCMessage& message) { return !isOptimisticPrompt(message); });
+        if (state.messages.isEmpty())
+            state.stopStreaming();
+    }
     persistActiveSessionsCache(reducer, state);
-    qInfo().noquote() << "[QueltCode] sessionCreated: " + session.id + ", selection set to chat";
+    qInfo().noquote() << "[QueltCode] sessionCreated: " + session.id
+                             + (fromOpenChat ? ", selection set to chat" : ", listed beside the open chat");
 
     const bool autoSend = state.shouldAutoSendPromptAfterOnboarding;
     state.shouldAutoSendPromptAfterOnboarding = false;
-    Fx send = autoSend && !state.chatDraft.trimmed().isEmpty() ? Fx::send(actions::SendChatDraft{}) : Fx::none();
+    Fx send = autoSend && fromOpenChat && !state.chatDraft.trimmed().isEmpty() ? Fx::send(actions::SendChatDraft{})
+                                                                              : Fx::none();
     return Fx::merge(relayIfReady(state), std::move(send));
 }
 
@@ -273,7 +315,7 @@ Fx handle(const Reducer&, State& state, const actions::ConfirmDeletion&)
             co_await SidecarAPI::deleteSession(descriptor, id, sessionFolder, context.token);
             std::vector<OCSession> sessions =
                 co_await SidecarAPI::listSessions(descriptor, listFolder, sessionListLimit, context.token);
-            send(actions::SessionDeleted{id, std::move(sessions), next});
+            send(actions::SessionDeleted{id, std::move(sessions), next, listFolder.value_or(QString())});
         },
         Fx::failWith<actions::DeleteFailed>());
 }
@@ -281,7 +323,7 @@ Fx handle(const Reducer&, State& state, const actions::ConfirmDeletion&)
 Fx handle(const Reducer& reducer, State& state, const actions::SessionDeleted& action)
 {
     state.pendingDeletion.reset();
-    if (!listBelongsToAnotherFolder(action.sessions, state)) {
+    if (isListOfCurrentFolder(action.directory, action.sessions, state)) {
         state.sessions = userChatsNewestFirst(action.sessions);
         persistActiveSessionsCache(reducer, state);
     }

@@ -36,6 +36,11 @@ QList<OCSession> userChatsNewestFirst(const std::vector<OCSession>& sessions);
 // folder and none of them names the current folder. Such a late list is dropped.
 bool listBelongsToAnotherFolder(const std::vector<OCSession>& sessions, const State& state);
 
+// Whether a list belongs to the current folder: it was asked for that folder (when `askedFor` names
+// one) and none of its sessions says otherwise (listBelongsToAnotherFolder).
+bool isListOfCurrentFolder(const std::optional<QString>& askedFor, const std::vector<OCSession>& sessions,
+                           const State& state);
+
 // The id to select once `deleting` is gone: the one after it, else the one before it, else none
 // (also when `deleting` is not in the list).
 template <class ID>

@@ -55,6 +55,7 @@ QCoro::Task<> listFirstSessions(SidecarRuntimeDescriptor descriptor, QString dir
         co_await SidecarAPI::listSessions(descriptor, directory, firstSessionListLimit, context.token);
     actions::SessionsLoaded loaded;
     loaded.sessions = std::move(sessions);
+    loaded.directory = directory;
     send(std::move(loaded));
 }
 
@@ -87,11 +88,13 @@ Fx handle(const Reducer& reducer, State& state, const actions::SidecarStarted& a
     Fx list;
     if (!state.workspacePath.isEmpty()) {
         const QString directory = state.workspacePath;
+        // Under the selection-load id: a folder switch made meanwhile drops it, as it drops its own loads.
         list = Fx::run(
-            [descriptor, directory](Send<Action> send, EffectContext context) {
-                return listFirstSessions(descriptor, directory, send, context);
-            },
-            Fx::failWith<actions::SessionLoadFailed>());
+                   [descriptor, directory](Send<Action> send, EffectContext context) {
+                       return listFirstSessions(descriptor, directory, send, context);
+                   },
+                   Fx::failWith<actions::SessionLoadFailed>())
+                   .cancellable(SelectionLoadCancelID::load);
     }
     Fx stream = eventStreamLoopEffect(reducer, descriptor).cancellable(SidecarCancelID::eventStream, CancelInFlight::yes);
     state.shouldCreateFirstSessionAfterOnboarding = false;

@@ -116,19 +116,27 @@ APP_ACTION_0(RequestDeleteSelection, "requestDeleteSelection")
 APP_ACTION_1(RequestDeleteChat, "requestDeleteChat", QString, sessionID, field)
 APP_ACTION_0(CancelDeletion, "cancelDeletion")
 APP_ACTION_0(ConfirmDeletion, "confirmDeletion")
-APP_ACTION_1(SessionsLoaded, "sessionsLoaded", std::vector<OCSession>, sessions, field)
-APP_ACTION_1(SessionCreated, "sessionCreated", OCSession, session, field)
+// Results carry the folder they were asked for, and a created session the chat its prompt was
+// sent from (none: a new chat), so a late one never lands in another folder or chat.
+APP_ACTION_2(SessionsLoaded, "sessionsLoaded", std::vector<OCSession>, sessions, field, std::optional<QString>,
+             directory, field)
+APP_ACTION_3(SessionCreated, "sessionCreated", OCSession, session, field, QString, directory, field,
+             std::optional<QString>, sentFrom, field)
 APP_ACTION_1(SessionLoadFailed, "sessionLoadFailed", QString, message, field)
-APP_ACTION_3(SessionDeleted, "sessionDeleted", QString, sessionID, field, std::vector<OCSession>, sessions, field,
-             std::optional<QString>, nextSessionID, field)
+APP_ACTION_4(SessionDeleted, "sessionDeleted", QString, sessionID, field, std::vector<OCSession>, sessions, field,
+             std::optional<QString>, nextSessionID, field, QString, directory, field)
 APP_ACTION_1(DeleteFailed, "deleteFailed", QString, message, field)
 
 // Chat draft and prompt
 APP_ACTION_1(UpdateChatDraft, "updateChatDraft", QString, text, field)
 APP_ACTION_0(SendChatDraft, "sendChatDraft")
 APP_ACTION_2(PromptSent, "promptSent", QString, sessionID, field, QString, directory, field)
-APP_ACTION_1(PromptFailed, "promptFailed", QString, message, field)
-APP_ACTION_1(MessagesLoaded, "messagesLoaded", std::vector<OCMessage>, messages, field)
+// The chat the prompt was for (none: a chat still to be created) and its folder.
+APP_ACTION_3(PromptFailed, "promptFailed", QString, message, field, std::optional<QString>, sessionID, field, QString,
+             directory, field)
+// The chat a selection loaded, with the status the engine lists for it (none: idle or unlisted).
+APP_ACTION_3(MessagesLoaded, "messagesLoaded", QString, sessionID, field, std::vector<OCMessage>, messages, field,
+             std::optional<OCSessionStatus>, status, field)
 APP_ACTION_4(ActiveSessionReconciled, "activeSessionReconciled", QString, sessionID, field, std::vector<OCMessage>,
              messages, field, std::vector<OCQuestionRequest>, questions, field, std::optional<OCSessionStatus>,
              status, field)

@@ -44,16 +44,22 @@ namespace AppFeature {
 struct State;
 
 // The composer as it was when a prompt left it, kept until the engine has taken the prompt: a send
-// that fails puts it back into an empty composer, so a failed prompt is never lost.
+// that fails puts it back into an empty composer of its own chat, so a failed prompt is never lost.
 struct UnsentPrompt {
     QString draft;
     QList<AttachedFile> attachments;
+    std::optional<QString> sessionID; // the chat it was sent to; none while a new chat is created
+    QString folder;                   // where that chat lives
+    std::optional<QString> failure;   // set once the send failed while another chat was open
 
     bool operator==(const UnsentPrompt&) const = default;
     static constexpr auto fieldList()
     {
         return std::tuple{fieldlist::field("draft", &UnsentPrompt::draft),
-                          fieldlist::field("attachments", &UnsentPrompt::attachments)};
+                          fieldlist::field("attachments", &UnsentPrompt::attachments),
+                          fieldlist::field("sessionID", &UnsentPrompt::sessionID),
+                          fieldlist::field("folder", &UnsentPrompt::folder),
+                          fieldlist::field("failure", &UnsentPrompt::failure)};
     }
 };
 
@@ -72,7 +78,7 @@ struct UnsentPrompt {
     X(bool, isStreaming, false, field)                                                              \
     X(std::optional<QDateTime>, streamingStartedAt, std::nullopt, field)                            \
     X(QList<AttachedFile>, attachedFiles, {}, field)                                                \
-    X(std::optional<UnsentPrompt>, unsentPrompt, std::nullopt, field)                               \
+    X(QList<UnsentPrompt>, unsentPrompts, {}, field)                                                \
     X(PermissionMode, permissionMode, PermissionMode::autopilot, field)                             \
     X(QList<OCPermissionRequest>, pendingPermissions, {}, field)                                    \
     X(QList<OCQuestionRequest>, pendingQuestions, {}, field)                                        \

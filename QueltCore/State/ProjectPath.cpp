@@ -92,6 +92,14 @@ QString standardized(const QString& absolute)
 
 namespace projectPath {
 
+bool sameFolder(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    const QString realA = QFileInfo(a).canonicalFilePath();
+    return !realA.isEmpty() && realA == QFileInfo(b).canonicalFilePath();
+}
+
 bool isWorkspaceMount(const QString& path)
 {
     static const QLatin1StringView mount("/workspace");

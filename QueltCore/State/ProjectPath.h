@@ -51,6 +51,10 @@ SessionsByFolder canonicalSessionsCache(const std::map<QString, std::vector<OCSe
 // under when accepted, else none.
 std::optional<QString> sessionFolder(const OCSession& session, const QString& listedUnder);
 
+// Whether two canonical folders are one: their texts agree or they resolve to the same real
+// folder. The engine names a folder reached through a symbolic link by its resolved path.
+bool sameFolder(const QString& a, const QString& b);
+
 // "/workspace" itself or a path under it; "/workspaces/x" and "/workspace-old" are ordinary paths.
 bool isWorkspaceMount(const QString& path);
 

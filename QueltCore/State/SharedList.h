@@ -87,6 +87,8 @@ public:
     const_iterator end() const { return const_iterator(m_items.cend()); }
 
     void append(T value) { m_items.append(std::make_shared<const T>(std::move(value))); }
+    // Appends an element shared with another list (no copy of the value).
+    void append(Element element) { m_items.append(std::move(element)); }
     void insert(qsizetype i, T value) { m_items.insert(i, std::make_shared<const T>(std::move(value))); }
     void replace(qsizetype i, T value) { m_items.replace(i, std::make_shared<const T>(std::move(value))); }
     void removeAt(qsizetype i) { m_items.removeAt(i); }

@@ -100,19 +100,22 @@ protected:
 
 } // namespace
 
-TEST_F(WelcomeScreenTest, SendsOnlyWithTextAFolderAndAReadyEngine)
+TEST_F(WelcomeScreenTest, SendIsEnabledOnlyWithTextAFolderAndAReadyEngineButReturnIsNeverIgnored)
 {
+    // Return with a prompt always reaches the reducer, which refuses a send while no folder is chosen
+    // or the engine is starting with a banner that says so.
     struct Case {
         const char* name;
         QString draft;
         QString folder;
         bool ready;
         bool canSend;
+        bool returnSends;
     } cases[] = {
-        {"all there", QStringLiteral("build a shop"), QStringLiteral("/srv/shop"), true, true},
-        {"blank text", QStringLiteral("  \n "), QStringLiteral("/srv/shop"), true, false},
-        {"no folder", QStringLiteral("build a shop"), QString(), true, false},
-        {"engine starting", QStringLiteral("build a shop"), QStringLiteral("/srv/shop"), false, false},
+        {"all there", QStringLiteral("build a shop"), QStringLiteral("/srv/shop"), true, true, true},
+        {"blank text", QStringLiteral("  \n "), QStringLiteral("/srv/shop"), true, false, false},
+        {"no folder", QStringLiteral("build a shop"), QString(), true, false, true},
+        {"engine starting", QStringLiteral("build a shop"), QStringLiteral("/srv/shop"), false, false, true},
     };
     make();
     for (const Case& c : cases) {
@@ -125,7 +128,7 @@ TEST_F(WelcomeScreenTest, SendsOnlyWithTextAFolderAndAReadyEngine)
         const std::size_t before = sends();
         QTest::keyClick(input(), Qt::Key_Return);
         QTest::mouseClick(sendButton(), Qt::LeftButton);
-        EXPECT_EQ(sends(), before + (c.canSend ? 2 : 0)) << c.name;
+        EXPECT_EQ(sends(), before + (c.returnSends ? 1 : 0) + (c.canSend ? 1 : 0)) << c.name;
         EXPECT_EQ(visible("welcome-engine-starting"), !c.ready) << c.name;
         EXPECT_EQ(visible("welcome-open-folder-button"), c.folder.isEmpty()) << c.name;
     }

@@ -47,8 +47,8 @@ TEST(AppFeatureAction, EqualityComparesEveryPayloadElement)
     EXPECT_EQ(Action{actions::SetActiveTab{}}, Action{actions::SetActiveTab{ActiveTab::code}});
     EXPECT_NE(Action{actions::SetActiveChatSubTab{ChatSubTab::chat}}, Action{actions::SetActiveChatSubTab{ChatSubTab::files}});
     EXPECT_NE(Action{actions::CompleteOnboarding{}}, Action{actions::CompleteOnboarding{QString()}});
-    EXPECT_NE((Action{actions::SessionDeleted{QStringLiteral("s"), {}, std::nullopt}}),
-              (Action{actions::SessionDeleted{QStringLiteral("s"), {}, QStringLiteral("next")}}));
+    EXPECT_NE((Action{actions::SessionDeleted{QStringLiteral("s"), {}, std::nullopt, QString()}}),
+              (Action{actions::SessionDeleted{QStringLiteral("s"), {}, QStringLiteral("next"), QString()}}));
     EXPECT_NE(Action{actions::AttachFile{QUrl(QStringLiteral("file:///tmp/a"))}},
               Action{actions::AttachFile{QUrl(QStringLiteral("file:///tmp/a/"))}});
 

@@ -58,7 +58,9 @@ protected:
     // What an accepted send of `draft` does to the state, with the optimistic message for `session`.
     void expectAccepted(State& s, const QString& draft, const QString& session)
     {
-        s.unsentPrompt = UnsentPrompt{draft, s.attachedFiles};
+        const std::optional<QString> target =
+            session == QLatin1String("pending") ? std::nullopt : std::optional<QString>(session);
+        s.unsentPrompts = {UnsentPrompt{draft, s.attachedFiles, target, folder, std::nullopt}};
         s.chatDraft.clear();
         s.attachedFiles.clear();
         s.isStreaming = true;
@@ -89,12 +91,13 @@ TEST_F(ChatSending, WithNothingSelectedCreatesASessionInTheFolderThenPostsThePro
 
     store->send(actions::SendChatDraft{}, [&](State& s) { expectAccepted(s, QStringLiteral("hi"), QStringLiteral("pending")); });
     const OCSession created = engineSession(QStringLiteral("ses_new"));
-    store->receive(actions::SessionCreated{created}, [&](State& s) {
+    store->receive(actions::SessionCreated{created, folder, std::nullopt}, [&](State& s) {
         s.sessions = {created};
         s.cachedSessionsByWorkspace.insert(folder, {created});
         s.selection = Selection::chat(QStringLiteral("ses_new"));
+        s.unsentPrompts[0].sessionID = QStringLiteral("ses_new");
     });
-    store->receive(actions::PromptSent{QStringLiteral("ses_new"), folder}, [](State& s) { s.unsentPrompt.reset(); });
+    store->receive(actions::PromptSent{QStringLiteral("ses_new"), folder}, [](State& s) { s.unsentPrompts.clear(); });
     store->skipInFlightEffects(); // the re-reads that follow a send
 
     const auto creates = h.requestsTo("POST", "/session");
@@ -131,7 +134,7 @@ TEST_F(ChatSending, ASelectedSessionTheEngineNoLongerKnowsIsRecreatedOnceAndTheP
         AppTestStore store(initial, e.reducer(), e.clock.clock());
 
         store.send(actions::SendChatDraft{}, [&](State& s) {
-            s.unsentPrompt = UnsentPrompt{QStringLiteral("fix it"), {}};
+            s.unsentPrompts = {UnsentPrompt{QStringLiteral("fix it"), {}, QStringLiteral("ses_old"), dir, std::nullopt}};
             s.chatDraft.clear();
             s.isStreaming = true;
             s.streamingStartedAt = e.now;
@@ -142,21 +145,23 @@ TEST_F(ChatSending, ASelectedSessionTheEngineNoLongerKnowsIsRecreatedOnceAndTheP
         OCSession created;
         created.id = QStringLiteral("ses_new");
         created.directory = dir;
-        store.receive(actions::SessionCreated{created}, [&](State& s) {
+        store.receive(actions::SessionCreated{created, dir, QStringLiteral("ses_old")}, [&](State& s) {
             s.sessions = {old, created}; // no time sorts last
             s.cachedSessionsByWorkspace.insert(dir, {old, created});
             s.selection = Selection::chat(QStringLiteral("ses_new"));
+            s.unsentPrompts[0].sessionID = QStringLiteral("ses_new");
         });
         if (secondStatus == 204) {
-            store.receive(actions::PromptSent{QStringLiteral("ses_new"), dir}, [](State& s) { s.unsentPrompt.reset(); });
+            store.receive(actions::PromptSent{QStringLiteral("ses_new"), dir}, [](State& s) { s.unsentPrompts.clear(); });
             store.skipInFlightEffects();
         } else {
-            store.receive(actions::PromptFailed{QStringLiteral("Sidecar returned HTTP 404")}, [](State& s) {
+            store.receive(actions::PromptFailed{QStringLiteral("Sidecar returned HTTP 404"), QStringLiteral("ses_new"), dir},
+                          [](State& s) {
                 s.stopStreaming();
                 s.lastError = QStringLiteral("Sidecar returned HTTP 404");
                 s.messages.clear();
                 s.chatDraft = QStringLiteral("fix it"); // the failed prompt comes back
-                s.unsentPrompt.reset();
+                s.unsentPrompts.clear();
             });
         }
         EXPECT_EQ(e.requestsTo("POST", "/session").size(), 1); // never a second recreation
@@ -177,17 +182,19 @@ TEST_F(ChatSending, WithNothingSelectedA404FailsTheSendAtOnce)
 
     store->send(actions::SendChatDraft{}, [&](State& s) { expectAccepted(s, QStringLiteral("hi"), QStringLiteral("pending")); });
     const OCSession created = engineSession(QStringLiteral("ses_new"));
-    store->receive(actions::SessionCreated{created}, [&](State& s) {
+    store->receive(actions::SessionCreated{created, folder, std::nullopt}, [&](State& s) {
         s.sessions = {created};
         s.cachedSessionsByWorkspace.insert(folder, {created});
         s.selection = Selection::chat(QStringLiteral("ses_new"));
+        s.unsentPrompts[0].sessionID = QStringLiteral("ses_new");
     });
-    store->receive(actions::PromptFailed{QStringLiteral("Sidecar returned HTTP 404")}, [](State& s) {
+    store->receive(actions::PromptFailed{QStringLiteral("Sidecar returned HTTP 404"), QStringLiteral("ses_new"), folder},
+                   [](State& s) {
         s.stopStreaming();
         s.lastError = QStringLiteral("Sidecar returned HTTP 404");
         s.messages.clear();
         s.chatDraft = QStringLiteral("hi");
-        s.unsentPrompt.reset();
+        s.unsentPrompts.clear();
     });
     EXPECT_EQ(h.requestsTo("POST", "/session").size(), 1);
 }
@@ -261,7 +268,7 @@ TEST_F(ChatSending, ASecondSendWithinFiveSecondsReplacesTheEarlierCopyOfThePromp
         s.messages = {old, undated, other, answer};
         expectAccepted(s, QStringLiteral("hi"), QStringLiteral("ses_1"));
     });
-    store->receive(actions::PromptSent{QStringLiteral("ses_1"), folder}, [](State& s) { s.unsentPrompt.reset(); });
+    store->receive(actions::PromptSent{QStringLiteral("ses_1"), folder}, [](State& s) { s.unsentPrompts.clear(); });
     store->skipInFlightEffects();
 }
 
@@ -281,7 +288,7 @@ TEST_F(ChatSending, AFailedSendPutsThePromptBackOnlyIntoAnEmptyComposer)
                    [](State& s) { s.chatDraft = QStringLiteral(" look at this "); });
         const QList<AttachedFile> attached = store.state().attachedFiles;
         store.send(actions::SendChatDraft{}, [&](State& s) {
-            s.unsentPrompt = UnsentPrompt{QStringLiteral(" look at this "), attached};
+            s.unsentPrompts = {UnsentPrompt{QStringLiteral(" look at this "), attached, std::nullopt, dir, std::nullopt}};
             s.chatDraft.clear();
             s.attachedFiles.clear();
             s.isStreaming = true;
@@ -297,7 +304,7 @@ TEST_F(ChatSending, AFailedSendPutsThePromptBackOnlyIntoAnEmptyComposer)
             s.stopStreaming();
             s.lastError = QStringLiteral("Sidecar returned HTTP 500");
             s.messages.clear();
-            s.unsentPrompt.reset();
+            s.unsentPrompts.clear();
             if (!typedMeanwhile) {
                 s.chatDraft = QStringLiteral(" look at this ");
                 s.attachedFiles = attached;
@@ -315,7 +322,7 @@ TEST_F(ChatSending, PromptFailedRemovesOnlyTheLastOptimisticMessage)
     initial.messages = {first, confirmed, second};
     initial.isStreaming = true;
     initial.streamingStartedAt = h.now;
-    makeStore(initial)->send(actions::PromptFailed{QStringLiteral("down")}, [&](State& s) {
+    makeStore(initial)->send(actions::PromptFailed{QStringLiteral("down"), std::nullopt, folder}, [&](State& s) {
         s.messages = {first, confirmed};
         s.stopStreaming();
         s.lastError = QStringLiteral("down");
@@ -350,13 +357,13 @@ TEST_F(ChatSending, AnAttachmentOnlySendAddsNoMessage)
     initial.attachedFiles = {file};
     auto store = makeStore(initial);
     store->send(actions::SendChatDraft{}, [&](State& s) {
-        s.unsentPrompt = UnsentPrompt{QStringLiteral("   "), {file}};
+        s.unsentPrompts = {UnsentPrompt{QStringLiteral("   "), {file}, QStringLiteral("ses_1"), folder, std::nullopt}};
         s.chatDraft.clear();
         s.attachedFiles.clear();
         s.isStreaming = true;
         s.streamingStartedAt = h.now;
     });
-    store->receive(actions::PromptSent{QStringLiteral("ses_1"), folder}, [](State& s) { s.unsentPrompt.reset(); });
+    store->receive(actions::PromptSent{QStringLiteral("ses_1"), folder}, [](State& s) { s.unsentPrompts.clear(); });
     store->skipInFlightEffects();
     EXPECT_EQ(h.issuedIds, 0);
     const auto prompts = h.requestsTo("POST", "/session/ses_1/prompt_async");
@@ -385,6 +392,14 @@ TEST_F(ChatSending, AbortStopsStreamingAndAsksTheEngineToAbortTheSelectedChat)
     const auto aborts = h.requestsTo("POST", "/session/ses_1/abort");
     ASSERT_EQ(aborts.size(), 1);
     EXPECT_EQ(aborts[0].header("x-opencode-directory"), folder.toUtf8());
+
+    // The engine ends the turn it was told to stop with an "Aborted" error: the user asked for it,
+    // so no banner comes up.
+    const QJsonObject aborted{{QStringLiteral("name"), QStringLiteral("MessageAbortedError")},
+                              {QStringLiteral("data"), QJsonObject{{QStringLiteral("message"), QStringLiteral("Aborted")}}}};
+    store->send(sseAction(engineEvent(QStringLiteral("session.error"),
+                                      {{QStringLiteral("sessionID"), QStringLiteral("ses_1")}, {QStringLiteral("error"), aborted}})));
+    EXPECT_FALSE(store->state().lastError);
 }
 
 TEST_F(ChatSending, EditingTheDraftClearsTheBannerUnlessTheTextIsEmpty)

@@ -160,6 +160,62 @@ TEST_F(EngineEvents, DeltasHelAndLoMakeOnePartHelloAndTheCompletedReplyEndsStrea
     EXPECT_EQ(store.state().messages.at(0).parts.at(0).text, QStringLiteral("Hello"));
 }
 
+TEST_F(EngineEvents, AnOlderReReadLandingWhileDeltasStreamNeverTakesTextBack)
+{
+    const QString reply = QStringLiteral("msg_reply");
+    const QString part = QStringLiteral("prt_1");
+    const OCMessage prompt = chatMessage(QStringLiteral("msg_u"), chat, QStringLiteral("user"), 900, std::nullopt,
+                                         {textPart(QStringLiteral("prt_u"), QStringLiteral("write a story"))});
+    // What the engine held when the re-read was answered: the first word only.
+    const OCMessage olderReply =
+        chatMessage(reply, chat, QStringLiteral("assistant"), 1000, std::nullopt, {textPart(part, QStringLiteral("The"))});
+    const Action olderRead =
+        actions::ActiveSessionReconciled{chat, {prompt, olderReply}, {}, OCSessionStatus{QStringLiteral("busy")}};
+    State start = openChat();
+    start.messages = State::Transcript{prompt};
+    AppTestStore store(start, appReducer(harness), clock.clock());
+    store.setExhaustive(false);
+    const auto textOf = [&](const QString& messageID) {
+        for (const OCMessage& message : store.state().messages)
+            if (message.info.id == messageID)
+                return message.textContent();
+        return QStringLiteral("<missing>");
+    };
+
+    store.send(sseAction(messageUpdated(reply, chat, QStringLiteral("assistant"), 1000)));
+    store.send(sseAction(delta(chat, reply, part, QStringLiteral("The quick"))));
+    store.send(olderRead);
+    EXPECT_EQ(textOf(reply), QStringLiteral("The quick"));
+    store.send(sseAction(delta(chat, reply, part, QStringLiteral(" brown"))));
+    EXPECT_EQ(textOf(reply), QStringLiteral("The quick brown"));
+
+    // A next step the stream has begun and the read does not know yet stays, text and all.
+    const QString next = QStringLiteral("msg_next");
+    store.send(sseAction(messageUpdated(next, chat, QStringLiteral("assistant"), 3000)));
+    store.send(sseAction(delta(chat, next, QStringLiteral("prt_2"), QStringLiteral("fox"))));
+    store.send(olderRead);
+    EXPECT_EQ(textOf(reply), QStringLiteral("The quick brown"));
+    EXPECT_EQ(textOf(next), QStringLiteral("fox"));
+    EXPECT_EQ(store.state().messages.size(), 3);
+
+    // The stream saw the turn end; a read from before it does not start it again.
+    store.send(sseAction(messageUpdated(reply, chat, QStringLiteral("assistant"), 1000, 2000)));
+    store.send(sseAction(messageUpdated(next, chat, QStringLiteral("assistant"), 3000, 4000)));
+    ASSERT_FALSE(store.state().isStreaming);
+    store.send(actions::ActiveSessionReconciled{chat, {prompt, olderReply}, {}, std::nullopt});
+    EXPECT_EQ(textOf(reply), QStringLiteral("The quick brown"));
+    EXPECT_EQ(textOf(next), QStringLiteral("fox"));
+    EXPECT_FALSE(store.state().isStreaming);
+
+    // The engine's finished transcript is the last word, even where it says less.
+    const OCMessage finished =
+        chatMessage(reply, chat, QStringLiteral("assistant"), 1000, 2000, {textPart(part, QStringLiteral("The end."))});
+    const OCMessage nextFinished = chatMessage(next, chat, QStringLiteral("assistant"), 3000, 4000,
+                                               {textPart(QStringLiteral("prt_2"), QStringLiteral("fox"))});
+    store.send(actions::ActiveSessionReconciled{chat, {prompt, finished, nextFinished}, {}, std::nullopt});
+    EXPECT_EQ(store.state().messages.toVector(), (std::vector<OCMessage>{prompt, finished, nextFinished}));
+}
+
 TEST_F(EngineEvents, ADeltaChangesOnlyItsOwnMessageInTheTranscript)
 {
     State state = openChat();
@@ -389,10 +445,13 @@ TEST_F(EngineEvents, SessionStatusAndIdleMoveTheIndicatorAndTheBanner)
     }
 }
 
-TEST_F(EngineEvents, ASessionErrorEndsStreamingAndShowsItsMessage)
+TEST_F(EngineEvents, ASessionErrorEndsStreamingAndShowsItsMessageUnlessTheUserStoppedTheTurn)
 {
     const QJsonObject engineError{{QStringLiteral("name"), QStringLiteral("APIError")},
                                   {QStringLiteral("data"), QJsonObject{{QStringLiteral("message"), QStringLiteral("Bad request")}}}};
+    // As the engine sends it after POST /session/<id>/abort.
+    const QJsonObject abortError{{QStringLiteral("name"), QStringLiteral("MessageAbortedError")},
+                                 {QStringLiteral("data"), QJsonObject{{QStringLiteral("message"), QStringLiteral("Aborted")}}}};
     struct Case {
         const char* name;
         SidecarEvent event;
@@ -409,6 +468,11 @@ TEST_F(EngineEvents, ASessionErrorEndsStreamingAndShowsItsMessage)
          QStringLiteral("An error occurred")},
         {"another session", withSession("session.error", otherChat, {{QStringLiteral("error"), engineError}}),
          AppLanguage::en, true, std::nullopt},
+        // The user's own Stop ends the turn with this error: it is no failure, so no banner.
+        {"an abort, Russian", withSession("session.error", chat, {{QStringLiteral("error"), abortError}}),
+         AppLanguage::ru, false, std::nullopt},
+        {"an abort, English", withSession("session.error", chat, {{QStringLiteral("error"), abortError}}),
+         AppLanguage::en, false, std::nullopt},
     };
     for (const Case& c : cases) {
         State state = openChat();
@@ -495,9 +559,9 @@ TEST_F(EngineEvents, SessionEventsOfTheProjectFolderReListItsChats)
     open.id = chat;
     open.title = QStringLiteral("Open");
     open.time = OCTime{5, std::nullopt};
-    store.receive(Action{actions::SessionsLoaded{{open}}}, {}, effectTimeoutMs);
+    store.receive(Action{actions::SessionsLoaded{{open}, folder}}, {}, effectTimeoutMs);
     store.send(sseAction(engineEvent(QStringLiteral("session.created"), {{QStringLiteral("sessionID"), chat}})));
-    store.receive(Action{actions::SessionsLoaded{{open}}}, {}, effectTimeoutMs);
+    store.receive(Action{actions::SessionsLoaded{{open}, folder}}, {}, effectTimeoutMs);
 
     const auto requests = engine.authorizedRequests();
     ASSERT_EQ(requests.size(), 2);

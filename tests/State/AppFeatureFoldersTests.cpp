@@ -131,7 +131,7 @@ TEST_F(Folders, WithARunningEngineTheNewFolderIsReListedAndALateListOfTheOldOneN
     store->send(actions::OpenLocalProject{first});
     ASSERT_TRUE(h.engine.waitForRequests(1, 20000));
     store->send(actions::OpenLocalProject{second});
-    store->receive(actions::SessionsLoaded{{listed}}, {}, 20000);
+    store->receive(actions::SessionsLoaded{{listed}, second}, {}, 20000);
     EXPECT_EQ(store->state().sessions, QList<OCSession>{listed});
     EXPECT_EQ(store->runningEffects(), 0);
     const auto lists = h.requestsTo("GET", "/session");

@@ -197,7 +197,7 @@ TEST_F(Reconciliation, AFailingLoopReadIsLoggedAndTriedAgainUntilALoadEndsTheLoo
 
     // The chat's own load replaces the transcript, ends streaming and the loop.
     const OCMessage loaded = chatMessage(QStringLiteral("m"), chat, QStringLiteral("assistant"), 1, 2);
-    store.send(actions::MessagesLoaded{{loaded}}, [&](State& s) {
+    store.send(actions::MessagesLoaded{chat, {loaded}, std::nullopt}, [&](State& s) {
         s.messages = State::Transcript{loaded};
         s.stopStreaming();
     });
@@ -215,36 +215,61 @@ TEST_F(Reconciliation, ALateLoadMadeForAnotherChatIsDropped)
     struct Case {
         const char* name;
         bool chatOpen;
-        std::vector<OCMessage> loaded;
+        QString loadedFor;
     };
     const Case dropped[] = {
-        {"messages of the chat open before", true,
-         {chatMessage(QStringLiteral("msg_old"), otherChat, QStringLiteral("user"), 1),
-          chatMessage(QStringLiteral("msg_old2"), otherChat, QStringLiteral("assistant"), 2)}},
-        {"one message of another chat among the open chat's", true,
-         {chatMessage(QStringLiteral("msg_a"), chat, QStringLiteral("user"), 1),
-          chatMessage(QStringLiteral("msg_b"), otherChat, QStringLiteral("assistant"), 2)}},
-        {"no chat open any more", false, {}},
+        {"the chat open before", true, otherChat},
+        {"no chat open any more", false, chat},
     };
     for (const Case& c : dropped) {
         State state = start;
         if (!c.chatOpen)
             state.selection.reset();
         const State before = state;
-        const Fx effect = reducer(state, actions::MessagesLoaded{c.loaded});
+        const Fx effect = reducer(state, actions::MessagesLoaded{c.loadedFor, {}, std::nullopt});
         EXPECT_EQ(state, before) << c.name;
         EXPECT_TRUE(effect.isNone()) << c.name;
     }
+}
 
-    // The open chat's own load, even an empty one, lands and ends the working period.
-    for (const std::vector<OCMessage>& loaded :
-         {std::vector<OCMessage>{}, std::vector<OCMessage>{chatMessage(QStringLiteral("msg_a"), chat, QStringLiteral("user"), 1)}}) {
-        State state = start;
-        const Fx effect = reducer(state, actions::MessagesLoaded{loaded});
-        EXPECT_EQ(state.messages.toVector(), loaded);
-        EXPECT_FALSE(state.isStreaming);
-        EXPECT_FALSE(state.streamingStartedAt);
-        EXPECT_TRUE(cancelsPolling(effect));
+TEST_F(Reconciliation, ALoadedChatShowsWhetherTheEngineStillWorksOnIt)
+{
+    const OCMessage prompt = chatMessage(QStringLiteral("msg_u"), chat, QStringLiteral("user"), 1);
+    const OCMessage finished = chatMessage(QStringLiteral("msg_a"), chat, QStringLiteral("assistant"), 2, 3);
+    const OCMessage underWay = chatMessage(QStringLiteral("msg_a"), chat, QStringLiteral("assistant"), 2);
+    const auto status = [](const char* type, std::optional<QString> message = std::nullopt) {
+        return std::optional<OCSessionStatus>(OCSessionStatus{QLatin1String(type), std::nullopt, std::move(message), std::nullopt});
+    };
+    struct Case {
+        const char* name;
+        std::vector<OCMessage> loaded;
+        std::optional<OCSessionStatus> status;
+        bool working;
+        std::optional<QString> banner;
+    };
+    const Case cases[] = {
+        {"an empty chat", {}, std::nullopt, false, std::nullopt},
+        {"a finished reply, nothing listed", {prompt, finished}, std::nullopt, false, std::nullopt},
+        {"a reply under way (a long silent command)", {prompt, underWay}, std::nullopt, true, std::nullopt},
+        {"busy between two steps of a turn", {prompt, finished}, status("busy"), true, std::nullopt},
+        {"retrying shows why", {prompt}, status("retry", QStringLiteral("Overloaded")), true, QStringLiteral("Overloaded")},
+    };
+    const Reducer reducer = harness.reducer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Whatever the chat showed before it was left, the engine's word decides.
+        for (const bool wasStreaming : {false, true}) {
+            State state = openChat(true);
+            if (wasStreaming)
+                state.startStreaming(harness.now.addSecs(-60));
+            const Fx effect = reducer(state, actions::MessagesLoaded{chat, c.loaded, c.status});
+            EXPECT_EQ(state.messages.toVector(), c.loaded);
+            EXPECT_EQ(state.isStreaming, c.working);
+            EXPECT_EQ(state.lastError, c.banner);
+            // Working: the re-read loop watches for the end; idle: the loop stops.
+            EXPECT_EQ(cancelsPolling(effect), !c.working);
+            EXPECT_EQ(effect.isNone(), false);
+        }
     }
 }
 

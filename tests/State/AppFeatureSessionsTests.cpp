@@ -2,6 +2,8 @@
 
 #include "State/AppFeature+Sessions.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace AppFeature;
@@ -47,13 +49,13 @@ TEST_F(Sessions, ALoadedListIsSortedNewestFirstWithoutSubAgentsAndCached)
     subAgent.parentID = QStringLiteral("new");
     auto store = makeStore(h.readyState(folder));
 
-    store->send(actions::SessionsLoaded{{undatedA, old, subAgent, undatedB, newer, tie}}, [&](State& s) {
+    store->send(actions::SessionsLoaded{{undatedA, old, subAgent, undatedB, newer, tie}, folder}, [&](State& s) {
         s.sessions = {newer, old, tie, undatedA, undatedB};
         s.cachedSessionsByWorkspace.insert(folder, s.sessions);
     });
     EXPECT_EQ(h.reducer().sessionsCacheStore.load(folder), (std::vector<OCSession>{newer, old, tie, undatedA, undatedB}));
 
-    store->send(actions::SessionsLoaded{{}}, [&](State& s) {
+    store->send(actions::SessionsLoaded{{}, folder}, [&](State& s) {
         s.sessions.clear();
         s.cachedSessionsByWorkspace.insert(folder, {});
     });
@@ -113,7 +115,7 @@ TEST_F(Sessions, SelectingLoadsTheChatAndALateLoadForThePreviousChatIsDropped)
     ASSERT_TRUE(h.engine.waitForRequests(1, 20000));
     store->send(actions::SelectChat{QStringLiteral("second")},
                 [](State& s) { s.selection = Selection::chat(QStringLiteral("second")); });
-    store->receive(actions::MessagesLoaded{{}}, {}, 20000);
+    store->receive(actions::MessagesLoaded{QStringLiteral("second"), {}, std::nullopt}, {}, 20000);
     // The first chat's load was cancelled: nothing of it runs or arrives any more.
     EXPECT_EQ(store->runningEffects(), 0);
     const auto loads = h.requestsTo("GET", "/session/second/message");
@@ -138,7 +140,7 @@ TEST_F(Sessions, ACreatedSessionIsSelectedOnceAndKeepsOnlyThePendingPrompt)
     initial.chatDraft = QStringLiteral(" \n");
     auto store = makeStore(initial);
 
-    store->send(actions::SessionCreated{existing}, [&](State& s) {
+    store->send(actions::SessionCreated{existing, folder, std::nullopt}, [&](State& s) {
         s.selection = Selection::chat(QStringLiteral("ses_1"));
         s.messages = {pending};
         s.cachedSessionsByWorkspace.insert(folder, {existing});
@@ -151,7 +153,7 @@ TEST_F(Sessions, ACreatedSessionIsSelectedOnceAndKeepsOnlyThePendingPrompt)
         s.chatDraft.clear();
         s.stopStreaming();
     });
-    store->send(actions::SessionCreated{fresh}, [&](State& s) {
+    store->send(actions::SessionCreated{fresh, folder, std::nullopt}, [&](State& s) {
         s.sessions = {fresh, existing};
         s.cachedSessionsByWorkspace.insert(folder, {fresh, existing});
         s.selection = Selection::chat(QStringLiteral("ses_2"));
@@ -167,7 +169,7 @@ TEST_F(Sessions, TheCreatedSessionSendsThePromptOnboardingParked)
     initial.chatDraft = QStringLiteral("Build a todo app");
     auto store = makeStore(initial);
     store->setExhaustive(false);
-    store->send(actions::SessionCreated{created}, [](State& s) { s.shouldAutoSendPromptAfterOnboarding = false; });
+    store->send(actions::SessionCreated{created, folder, std::nullopt}, [](State& s) { s.shouldAutoSendPromptAfterOnboarding = false; });
     store->receive(actions::SendChatDraft{}, [](State& s) { s.chatDraft.clear(); });
     store->receive(actions::PromptSent{QStringLiteral("ses_1"), folder}, {}, 20000);
 }
@@ -216,7 +218,7 @@ TEST_F(Sessions, DeletingPicksTheNextSibling)
         const std::optional<QString> next = c.selected == c.deleting
                                                 ? resolveNextSiblingID(QList<QString>{"a", "b", "c"}, c.deleting)
                                                 : std::nullopt;
-        store.receive(actions::SessionDeleted{c.deleting, std::vector<OCSession>(after.begin(), after.end()), next},
+        store.receive(actions::SessionDeleted{c.deleting, std::vector<OCSession>(after.begin(), after.end()), next, dir},
                       [&](State& s) {
                           s.pendingDeletion.reset();
                           s.sessions = after;
@@ -227,7 +229,7 @@ TEST_F(Sessions, DeletingPicksTheNextSibling)
                       20000);
         if (c.next) {
             store.receive(actions::SelectChat{*c.next}, [&](State& s) { s.selection = Selection::chat(*c.next); });
-            store.receive(actions::MessagesLoaded{{}}, {}, 20000);
+            store.receive(actions::MessagesLoaded{*c.next, {}, std::nullopt}, {}, 20000);
         }
         EXPECT_EQ(store.state().selection ? store.state().selection->sessionID : QString(),
                   c.next ? *c.next : (c.selected == c.deleting ? QString() : c.selected));
@@ -283,8 +285,144 @@ TEST_F(Sessions, CreatingASessionNeedsAFolderAndAnEngine)
     h.engine.answerJson("POST", "/session", 503, "{}");
     auto store = makeStore(h.readyState(folder));
     store->send(actions::CreateNewSession{});
-    store->receive(actions::PromptFailed{QStringLiteral("Sidecar returned HTTP 503")}, [](State& s) {
+    store->receive(actions::PromptFailed{QStringLiteral("Sidecar returned HTTP 503"), std::nullopt, folder}, [](State& s) {
         s.lastError = QStringLiteral("Sidecar returned HTTP 503");
     }, 20000);
     EXPECT_EQ(h.requestsTo("POST", "/session").at(0).header("x-opencode-directory"), folder.toUtf8());
+}
+
+TEST_F(Sessions, SelectingAChatTheEngineStillWorksOnShowsStopAndStopReachesTheEngine)
+{
+    // A long silent command: the last step's reply is complete, the engine is busy with the next.
+    const QString id = QStringLiteral("ses_busy");
+    const OCMessage prompt = chatMessage(QStringLiteral("msg_u"), id, QStringLiteral("user"), 1, std::nullopt,
+                                         {textPart(QStringLiteral("prt_u"), QStringLiteral("run the tests"))});
+    const OCMessage step = chatMessage(QStringLiteral("msg_a"), id, QStringLiteral("assistant"), 2, 3);
+    h.engine.answerJson("GET", "/session/ses_busy/message", 200,
+                        json::serialize(json::toJson(std::vector<OCMessage>{prompt, step})));
+    h.engine.answerJson("GET", "/session/status", 200, R"({"ses_busy":{"type":"busy"}})");
+    h.engine.answerJson("POST", "/session/ses_busy/abort", 200, "true");
+    State initial = h.readyState(folder);
+    initial.sessions = {chatSession(id, 1, folder)};
+    auto store = makeStore(initial);
+
+    store->send(actions::SelectChat{id}, [&](State& s) { s.selection = Selection::chat(id); });
+    store->receive(actions::MessagesLoaded{id, {prompt, step}, OCSessionStatus{QStringLiteral("busy")}},
+                   [&](State& s) {
+                       s.messages = State::Transcript{prompt, step};
+                       s.startStreaming(h.now); // Stop shows
+                   },
+                   20000);
+    const auto loads = h.requestsTo("GET", "/session/status");
+    ASSERT_EQ(loads.size(), 1);
+    EXPECT_EQ(loads[0].header("x-opencode-directory"), folder.toUtf8());
+
+    store->send(actions::AbortCurrentSession{}, [](State& s) { s.stopStreaming(); });
+    ASSERT_TRUE(store->runUntil([&] { return store->runningEffects() == 0; }, 20000));
+    EXPECT_EQ(h.requestsTo("POST", "/session/ses_busy/abort").size(), 1);
+}
+
+TEST_F(Sessions, AProjectOpenedThroughALinkStaysOneFolder)
+{
+    // The app keeps the folder as the user chose it; the engine names it resolved.
+    const QString real = h.project(QStringLiteral("real"));
+    const QString linkPath = QDir(h.projects.path()).filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(real, linkPath));
+    const QString linked = *State::canonicalLocalProjectPath(linkPath);
+    ASSERT_NE(linked, real);
+    const OCSession chat = chatSession(QStringLiteral("ses_1"), 1, real);
+    const OCSession titled = chatSession(QStringLiteral("ses_1"), 1, real, QStringLiteral("Greeting"));
+    h.engine.answerJson("GET", "/session/ses_1/message", 200, "[]");
+    h.engine.answerJson("GET", "/session/status", 200, "{}");
+    h.engine.answerJson("GET", "/session", 200, json::encode(std::vector<OCSession>{titled}));
+    State initial = h.readyState(linked);
+    initial.sessions = {chat};
+    initial.recentWorkspaces = {linked};
+    initial.recentLocalDirectories = {linked};
+    auto store = makeStore(initial);
+
+    // Selecting its chat switches no folder (no second recent entry, no re-list).
+    store->send(actions::SelectChat{chat.id}, [&](State& s) { s.selection = Selection::chat(chat.id); });
+    store->receive(actions::MessagesLoaded{chat.id, {}, std::nullopt}, {}, 20000);
+
+    // A session event of the resolved folder re-lists the chats: the new title reaches the list.
+    store->send(sseAction(engineEvent(QStringLiteral("session.updated"), {{QStringLiteral("sessionID"), chat.id}}, real)));
+    store->receive(actions::SessionsLoaded{{titled}, linked}, [&](State& s) {
+        s.sessions = {titled};
+        s.cachedSessionsByWorkspace.insert(linked, {titled});
+    }, 20000);
+}
+
+TEST_F(Sessions, LateResultsStayWithTheChatAndFolderTheyWereMadeFor)
+{
+    // Folder B is open with chat b1 at work; folder A's chat a1 and chat b2 each had a prompt under way.
+    const QString folderA = h.project(QStringLiteral("a"));
+    const OCSession a1 = chatSession(QStringLiteral("a1"), 1, folderA);
+    const OCSession b1 = chatSession(QStringLiteral("b1"), 2, folder);
+    const OCSession b2 = chatSession(QStringLiteral("b2"), 1, folder);
+    const OCMessage b1Reply = chatMessage(QStringLiteral("msg_b1"), b1.id, QStringLiteral("assistant"), 5);
+    const UnsentPrompt promptA{QStringLiteral("fix A"), {}, a1.id, folderA, std::nullopt};
+    const UnsentPrompt promptB2{QStringLiteral("fix B2"), {}, b2.id, folder, std::nullopt};
+    h.reducer().sessionsCacheStore.save(folderA, {a1});
+    State initial = h.readyState(folder);
+    initial.sessions = {b1, b2};
+    initial.cachedSessionsByWorkspace = {{folderA, {a1}}, {folder, {b1, b2}}};
+    initial.selection = Selection::chat(b1.id);
+    initial.messages = {b1Reply};
+    initial.startStreaming(h.now);
+    initial.unsentPrompts = {promptA, promptB2};
+    h.reducer().sessionsCacheStore.save(folder, {b1, b2});
+    const OCSession createdForA = chatSession(QStringLiteral("a2"), 9, folderA);
+    const OCSession createdForB2 = chatSession(QStringLiteral("b3"), 9, folder);
+
+    struct Case {
+        const char* name;
+        Action late;
+        std::function<void(State&)> change; // nothing of chat b1 or of folder B's list may change
+    };
+    const QString failure = QStringLiteral("Sidecar returned HTTP 500");
+    const Case cases[] = {
+        {"a failed prompt of another folder's chat", actions::PromptFailed{failure, a1.id, folderA},
+         [&](State& s) { s.unsentPrompts[0].failure = failure; }},
+        {"a failed prompt of another chat", actions::PromptFailed{failure, b2.id, folder},
+         [&](State& s) { s.unsentPrompts[1].failure = failure; }},
+        {"a prompt another chat's engine accepted", actions::PromptSent{b2.id, folder},
+         [&](State& s) { s.unsentPrompts = {promptA}; }},
+        {"a session created for another folder", actions::SessionCreated{createdForA, folderA, std::nullopt},
+         [&](State& s) { s.cachedSessionsByWorkspace.insert(folderA, {createdForA, a1}); }},
+        {"a session created for another chat's prompt", actions::SessionCreated{createdForB2, folder, b2.id},
+         [&](State& s) {
+             s.sessions = {createdForB2, b1, b2};
+             s.cachedSessionsByWorkspace.insert(folder, s.sessions);
+             s.unsentPrompts[1].sessionID = createdForB2.id;
+         }},
+        {"the list after a deletion in another folder", actions::SessionDeleted{a1.id, {}, std::nullopt, folderA},
+         [](State&) {}},
+        {"an empty list asked for another folder", actions::SessionsLoaded{{}, folderA}, [](State&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTestStore store(initial, h.reducer(), h.clock.clock());
+        store.send(c.late, c.change);
+        const auto asVector = [](const QList<OCSession>& list) { return std::vector<OCSession>(list.begin(), list.end()); };
+        EXPECT_EQ(h.reducer().sessionsCacheStore.load(folder), asVector(store.state().sessions));
+        EXPECT_EQ(h.reducer().sessionsCacheStore.load(folderA), asVector(store.state().cachedSessionsByWorkspace.value(folderA)));
+        h.reducer().sessionsCacheStore.save(folderA, {a1});
+        h.reducer().sessionsCacheStore.save(folder, {b1, b2});
+    }
+
+    // The failed prompt comes back when the user returns to its chat, with why it failed.
+    h.engine.answerJson("GET", "/session/b2/message", 200, "[]");
+    h.engine.answerJson("GET", "/session/status", 200, "{}");
+    AppTestStore store(initial, h.reducer(), h.clock.clock());
+    store.send(actions::PromptFailed{failure, b2.id, folder}, [&](State& s) { s.unsentPrompts[1].failure = failure; });
+    store.send(actions::SelectChat{b2.id}, [&](State& s) {
+        s.selection = Selection::chat(b2.id);
+        s.messages.clear();
+        s.stopStreaming();
+        s.chatDraft = QStringLiteral("fix B2");
+        s.lastError = failure;
+        s.unsentPrompts = {promptA};
+    });
+    store.receive(actions::MessagesLoaded{b2.id, {}, std::nullopt}, {}, 20000);
 }

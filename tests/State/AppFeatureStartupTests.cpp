@@ -307,7 +307,7 @@ TEST_F(EngineStartTest, WithAFolderTheEngineWorksThereAndItsSessionsAreListed)
     store.setExhaustive(false);
     store.send(actions::Task{});
     store.receive<actions::SidecarStarted>();
-    store.receive(actions::SessionsLoaded{{session(QStringLiteral("ses_1"), 5)}});
+    store.receive(actions::SessionsLoaded{{session(QStringLiteral("ses_1"), 5)}, project.path});
     EXPECT_EQ(launched().workingDirectory, project.path);
 
     const auto lists = [&] {

@@ -10,6 +10,7 @@
 #include "AsyncTestHelpers.h"
 #include "EngineTurnSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -103,15 +104,22 @@ protected:
     TestModelServer model;
     std::optional<RealEngine> engine;
     std::optional<AppTestStore> store;
+    QTemporaryDir links;
     QString folder;
 
-    // `config` goes over the engine's configuration (its permission rules, say).
-    void open(const QJsonObject& config)
+    // `config` goes over the engine's configuration (its permission rules, say). With `throughLink`
+    // the app opens the project by a symbolic link to it (the engine reports the resolved folder).
+    void open(const QJsonObject& config, bool throughLink = false)
     {
         harness.reducer().providerKeySync.store.save(QStringLiteral("z-ai"), QStringLiteral("test-zai-key"));
         engine.emplace(model.configContent(config));
         ASSERT_TRUE(engine->started()) << engine->failure().toStdString();
         folder = engine->projectDir();
+        if (throughLink) {
+            const QString link = QDir(links.path()).filePath(QStringLiteral("linked-project"));
+            ASSERT_TRUE(QFile::link(folder, link));
+            folder = *State::canonicalLocalProjectPath(link);
+        }
 
         State initial;
         initial.language = AppLanguage::en;
@@ -277,4 +285,34 @@ TEST_F(RealEngineChatTools, AbortStopsALongCommandAndEndsTheTurn)
     EXPECT_TRUE(status == statuses.end() || status->second.type != QStringLiteral("busy"));
     // Only the one scripted request: the aborted turn does not go back to the model.
     EXPECT_EQ(model.turnRequests().size(), 1);
+    // The user asked for the stop: no error banner.
+    EXPECT_FALSE(store->state().lastError.has_value()) << dump().toStdString();
+}
+
+TEST_F(RealEngineChatTools, AProjectOpenedThroughALinkIsOneFolder)
+{
+    model.enqueue(TestModelServer::Reply::text({QStringLiteral("Hello there.")}));
+    model.setTitle(QStringLiteral("Linked greeting"));
+    ASSERT_NO_FATAL_FAILURE(open({}, true));
+    ASSERT_NE(folder, engine->projectDir());
+
+    sendPrompt(QStringLiteral("Say hello"));
+    ASSERT_TRUE(until([&] { return turnEndedWith(QStringLiteral("Hello there.")); })) << dump().toStdString();
+    const QString chat = store->state().selection->sessionID;
+    // The engine's title reaches the list through its session events, which name the resolved folder.
+    const auto titled = [&] {
+        for (const OCSession& session : store->state().sessions)
+            if (session.id == chat && session.title == QStringLiteral("Linked greeting"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(until(titled)) << dump().toStdString();
+
+    // Opening the chat again keeps the folder as the user chose it: one folder in the recents.
+    store->send(actions::StartNewChat{});
+    store->send(actions::SelectChat{chat});
+    ASSERT_TRUE(until([&] { return turnEndedWith(QStringLiteral("Hello there.")); })) << dump().toStdString();
+    EXPECT_EQ(store->state().workspacePath, folder);
+    EXPECT_TRUE(store->state().recentWorkspaces.isEmpty() || store->state().recentWorkspaces == QStringList{folder});
+    EXPECT_FALSE(store->state().lastError.has_value());
 }
