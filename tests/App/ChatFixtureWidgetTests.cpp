@@ -87,6 +87,13 @@ State chatState(std::vector<OCMessage> messages, bool streaming = false)
     return state;
 }
 
+// Lets a change of size travel up the nested layouts, one posted layout request per level.
+void settle()
+{
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+}
+
 // The chat screen as the window builds it, alone in a window of the given size.
 struct ChatWindow {
     ChatWindow(State state, QSize size)
@@ -94,7 +101,7 @@ struct ChatWindow {
     {
         view.resize(size);
         view.show();
-        QCoreApplication::processEvents();
+        settle();
     }
     MessageList& list() { return *view.messageList(); }
 
@@ -142,7 +149,7 @@ TEST(RecordedTranscript, EveryToolCallHasAVisibleCardInItsRow)
                     ++cards;
                     SCOPED_TRACE(part.tool.value_or(QString()).toStdString());
                     window.list().scrollToMessage(message.id());
-                    QCoreApplication::processEvents();
+                    settle();
                     MessageRow* row = window.list().rowFor(message.id());
                     ASSERT_NE(row, nullptr);
                     QWidget* card = row->partView(part.id);
@@ -158,7 +165,7 @@ TEST(RecordedTranscript, EveryToolCallHasAVisibleCardInItsRow)
             EXPECT_EQ(cards, c.runningShell ? 8 : 7);
             if (c.runningShell) {
                 window.list().scrollToBottom();
-                QCoreApplication::processEvents();
+                settle();
                 saveScreenshot(&window.view, QStringLiteral("recorded-transcript-running-shell-%1").arg(size.width()));
             }
         }
@@ -169,7 +176,7 @@ TEST(RecordedTranscript, EveryToolCallHasAVisibleCardInItsRow)
         ChatWindow window(chatState(recordedTranscript()), size);
         saveScreenshot(&window.view, QString::fromLatin1(name) + QStringLiteral("-top"));
         window.list().scrollToBottom();
-        QCoreApplication::processEvents();
+        settle();
         saveScreenshot(&window.view, QString::fromLatin1(name) + QStringLiteral("-bottom"));
     }
 }
@@ -193,7 +200,7 @@ TEST(RecordedTranscript, AToolCardKeepsWhatTheUserChoseWhenItsRowIsRebuilt)
     const QString taskStep = transcript[4].info.id;
     auto cardFor = [&](const QString& messageId, const OCMessagePart& part) -> ToolCallCard* {
         window.list().scrollToMessage(messageId);
-        QCoreApplication::processEvents();
+        settle();
         MessageRow* row = window.list().rowFor(messageId);
         return row ? qobject_cast<ToolCallCard*>(row->partView(part.id)) : nullptr;
     };
@@ -209,7 +216,7 @@ TEST(RecordedTranscript, AToolCardKeepsWhatTheUserChoseWhenItsRowIsRebuilt)
     taskCard->setExpanded(!taskOpen);
 
     window.list().scrollToBottom();
-    QCoreApplication::processEvents();
+    settle();
     ASSERT_EQ(window.list().rowFor(firstStep), nullptr); // let go
     ASSERT_EQ(window.list().rowFor(taskStep), nullptr);
 
@@ -257,7 +264,7 @@ TEST(RecordedPermission, ShowsTheWholeCommandOrPathAndWholeButtonLabels)
                 state.pendingPermissions = {c.request};
                 ChatWindow window(state, size);
                 window.context.setLanguage(language);
-                QCoreApplication::processEvents();
+                settle();
                 auto* prompt = window.view.findChild<PermissionPrompt*>();
                 ASSERT_NE(prompt, nullptr);
                 auto* detail = prompt->findChild<QTextEdit*>(QStringLiteral("permission-prompt-detail"));
@@ -318,7 +325,7 @@ TEST(RecordedQuestion, FitsTheSmallestWindowWithEveryFieldAtFullHeight)
             auto* field = prompt->findChild<QLineEdit*>(QStringLiteral("question-other-field"));
             ASSERT_NE(field, nullptr);
             QTest::keyClicks(field, QStringLiteral("Teal"));
-            QCoreApplication::processEvents();
+            settle();
 
             EXPECT_EQ(window.view.size(), size);
             EXPECT_TRUE(field->isVisible());
