@@ -3,6 +3,7 @@
 #include "FormStyle.h"
 #include "Icons/IconRegistry.h"
 #include "SettingsTexts.h"
+#include "Support/MnemonicText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,8 +103,8 @@ void APIKeyRow::retranslate(AppLanguage language)
     m_language = language;
     m_badgeText->setText(SettingsTexts::keyStored(language));
     m_field->setPlaceholderText(m_stored ? SettingsTexts::replaceKey(language) : SettingsTexts::pasteKey(language));
-    m_save->setText(SettingsTexts::saveKey(language));
-    m_clear->setText(SettingsTexts::clearKey(language));
+    m_save->setText(MnemonicText::literal(SettingsTexts::saveKey(language)));
+    m_clear->setText(MnemonicText::literal(SettingsTexts::clearKey(language)));
 }
 
 void APIKeyRow::restyle(const AppTheme& theme)

@@ -3,6 +3,7 @@
 #include "FormStyle.h"
 #include "Icons/IconRegistry.h"
 #include "SettingsTexts.h"
+#include "Support/MnemonicText.h"
 #include "Theme/UiContext.h"
 
 #include <QHBoxLayout>
@@ -31,7 +32,10 @@ AccountSection::AccountSection(AppStore& store, UiContext& context, QWidget* par
     signedIn->addStretch(1);
     signedIn->addWidget(m_signOut);
     column()->addLayout(signedIn);
-    connect(m_signOut, &QPushButton::clicked, this, [this] { this->store().send(AppFeature::actions::SignOut{}); });
+    connect(m_signOut, &QPushButton::clicked, this, [this] {
+        Q_EMIT signingOut();
+        this->store().send(AppFeature::actions::SignOut{});
+    });
 
     start();
     store.observe(this, &AccountSection::email, [this](const std::optional<QString>& email) {
@@ -70,7 +74,7 @@ void AccountSection::retranslate()
     m_emailLabel->setText(SettingsTexts::emailRow());
     m_subscriptionLabel->setText(SettingsTexts::subscriptionRow(l));
     m_authenticated->setText(SettingsTexts::authenticated(l));
-    m_signOut->setText(SettingsTexts::signOut(l));
+    m_signOut->setText(MnemonicText::literal(SettingsTexts::signOut(l)));
 }
 
 void AccountSection::restyle()

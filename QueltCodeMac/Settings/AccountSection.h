@@ -17,6 +17,10 @@ public:
     // "Free", "Starter", ...: the tier's raw value with a capital first letter.
     static std::optional<QString> subscription(const AppFeature::State& state);
 
+Q_SIGNALS:
+    // "Sign Out" is about to send `signOut`.
+    void signingOut();
+
 private:
     void retranslate() override;
     void restyle() override;

@@ -2,6 +2,7 @@
 
 #include "FormStyle.h"
 #include "SettingsTexts.h"
+#include "Support/MnemonicText.h"
 #include "ThemeTile.h"
 #include "Theme/UiContext.h"
 
@@ -27,7 +28,7 @@ AppearanceSection::AppearanceSection(AppStore& store, UiContext& context, QWidge
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
     for (const AppLanguage language : {AppLanguage::en, AppLanguage::ru}) {
-        auto* segment = new QPushButton(SettingsTexts::languageName(language), m_picker);
+        auto* segment = new QPushButton(MnemonicText::literal(SettingsTexts::languageName(language)), m_picker);
         segment->setObjectName(QStringLiteral("settings-language-") + appLanguage::rawValue(language));
         segment->setCheckable(true);
         segment->setCursor(Qt::PointingHandCursor);
@@ -89,16 +90,12 @@ void AppearanceSection::restyle()
     SettingsSection::restyle();
     const AppTheme& theme = context().theme();
     FormStyle::setTextColor(m_languageLabel, theme.textSecondary.qColor());
-    const QString segmentStyle = QStringLiteral(
-        "QPushButton { background: %1; color: %2; border: 1px solid %3; padding: 4px 10px; }"
-        "QPushButton:checked { background: %4; color: white; border-color: %4; }");
-    for (std::size_t i = 0; i < m_segments.size(); ++i) {
-        QString style = segmentStyle.arg(theme.backgroundElement.qColor().name(), theme.text.qColor().name(),
-                                         theme.border.qColor().name(), theme.accent.qColor().name());
-        style += i == 0 ? QStringLiteral("QPushButton { border-top-left-radius: 6px; border-bottom-left-radius: 6px; }")
-                        : QStringLiteral("QPushButton { border-top-right-radius: 6px; border-bottom-right-radius: 6px; }");
-        m_segments[i].second->setStyleSheet(style);
-    }
+    for (std::size_t i = 0; i < m_segments.size(); ++i)
+        FormStyle::segment(m_segments[i].second, theme,
+                           i == 0 ? QStringLiteral("padding: 4px 10px; border-top-left-radius: 6px;"
+                                                   " border-bottom-left-radius: 6px;")
+                                  : QStringLiteral("padding: 4px 10px; border-top-right-radius: 6px;"
+                                                   " border-bottom-right-radius: 6px;"));
     for (ThemeTile* tile : m_tiles)
         tile->setInk(theme.text.qColor(), theme.textSecondary.qColor());
 }

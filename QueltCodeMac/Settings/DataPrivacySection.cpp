@@ -8,6 +8,7 @@
 
 #include "Async/DescribedError.h"
 #include "Networking/CloudAPIClient.h"
+#include "Support/MnemonicText.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -120,9 +121,11 @@ void DataPrivacySection::exportData()
                       showButtons();
                       return;
                   }
+                  // The panel waits for the user; the sheet, and this section with it, may go meanwhile.
                   const QPointer<DataPrivacySection> guard(this);
+                  const auto chooseSaveFile = m_environment.chooseSaveFile;
                   const std::optional<QString> path =
-                      m_environment.chooseSaveFile(window(), SettingsTexts::savePanelTitle(l), proposedName);
+                      chooseSaveFile(window(), SettingsTexts::savePanelTitle(l), proposedName);
                   if (!guard)
                       return;
                   if (!path) {
@@ -145,22 +148,27 @@ void DataPrivacySection::askDeletion()
     if (!store().state().cloudContext || m_deleting)
         return;
     const AppLanguage l = language();
-    const bool first = m_environment.confirm(window(), SettingsConfirmation{
-                                                           .title = SettingsTexts::deleteConfirmTitle(l),
-                                                           .message = SettingsTexts::deleteConfirmMessage(l),
-                                                           .goOn = SettingsTexts::deleteConfirmGoOn(l),
-                                                           .backOut = SettingsTexts::cancel(l),
-                                                       });
-    if (!first)
-        return;
-    const bool second = m_environment.confirm(window(), SettingsConfirmation{
-                                                            .title = SettingsTexts::deleteFinalTitle(l),
-                                                            .message = SettingsTexts::deleteFinalMessage(l),
-                                                            .goOn = SettingsTexts::deleteFinalGoOn(l),
-                                                            .backOut = SettingsTexts::cancel(l),
-                                                        });
-    if (second)
-        deleteAccount();
+    const SettingsConfirmation first{
+        .title = SettingsTexts::deleteConfirmTitle(l),
+        .message = SettingsTexts::deleteConfirmMessage(l),
+        .goOn = SettingsTexts::deleteConfirmGoOn(l),
+        .backOut = SettingsTexts::cancel(l),
+    };
+    const SettingsConfirmation second{
+        .title = SettingsTexts::deleteFinalTitle(l),
+        .message = SettingsTexts::deleteFinalMessage(l),
+        .goOn = SettingsTexts::deleteFinalGoOn(l),
+        .backOut = SettingsTexts::cancel(l),
+    };
+    const QPointer<DataPrivacySection> self(this);
+    m_environment.confirm(window(), first, [self, second](bool goOn) {
+        if (!self || !goOn)
+            return;
+        self->m_environment.confirm(self->window(), second, [self](bool sure) {
+            if (self && sure)
+                self->deleteAccount();
+        });
+    });
 }
 
 void DataPrivacySection::deleteAccount()
@@ -168,7 +176,7 @@ void DataPrivacySection::deleteAccount()
     const std::optional<CloudDashboardContext> context = store().state().cloudContext;
     if (!context || m_deleting)
         return;
-    m_deleting = true;
+    setDeleting(true);
     setFlash(SettingsTexts::deletionRunning(language()), false);
     runDeletion(QPointer<DataPrivacySection>(this), *context, m_requests,
                 [this](std::optional<qint64> retentionDays, std::optional<QString> failure) {
@@ -177,15 +185,22 @@ void DataPrivacySection::deleteAccount()
                         setFlash(SettingsTexts::deletionAccepted(l, *retentionDays), false);
                         // Signing out may close the sheet and this section with it.
                         const QPointer<DataPrivacySection> guard(this);
+                        Q_EMIT signingOut();
                         store().send(AppFeature::actions::SignOut{});
                         if (!guard)
                             return;
                     } else {
                         setFlash(SettingsTexts::deletionFailed(l) + failure.value_or(QString()), true);
                     }
-                    m_deleting = false;
-                    showButtons();
+                    setDeleting(false);
                 });
+}
+
+void DataPrivacySection::setDeleting(bool deleting)
+{
+    m_deleting = deleting;
+    showButtons();
+    Q_EMIT deletingChanged(deleting);
 }
 
 void DataPrivacySection::setFlash(const QString& text, bool isError)
@@ -210,8 +225,8 @@ void DataPrivacySection::retranslate()
     const AppLanguage l = language();
     setTitle(SettingsTexts::privacyGroup(l));
     m_description->setText(SettingsTexts::privacyDescription(l));
-    m_export->setText(SettingsTexts::exportButton(l));
-    m_delete->setText(SettingsTexts::deleteButton(l));
+    m_export->setText(MnemonicText::literal(SettingsTexts::exportButton(l)));
+    m_delete->setText(MnemonicText::literal(SettingsTexts::deleteButton(l)));
 }
 
 void DataPrivacySection::restyle()

@@ -26,7 +26,13 @@ public:
     bool isExporting() const { return m_exporting; }
     bool isDeleting() const { return m_deleting; }
 
+Q_SIGNALS:
+    void deletingChanged(bool deleting);
+    // An accepted deletion is about to send `signOut`.
+    void signingOut();
+
 private:
+    void setDeleting(bool deleting);
     // Asks twice; a second yes starts the deletion.
     void askDeletion();
     void setFlash(const QString& text, bool isError);

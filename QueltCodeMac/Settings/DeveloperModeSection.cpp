@@ -1,5 +1,6 @@
 #include "DeveloperModeSection.h"
 
+#include "FormCheckBox.h"
 #include "FormStyle.h"
 #include "SettingsTexts.h"
 #include "Theme/UiContext.h"
@@ -22,7 +23,7 @@ DeveloperModeSection::DeveloperModeSection(AppStore& store, UiContext& context, 
     m_explanation = label("settings-developer-explanation", FormStyle::caption(), true);
     words->addWidget(m_title);
     words->addWidget(m_explanation);
-    m_toggle = new QCheckBox(this);
+    m_toggle = new FormCheckBox(this);
     m_toggle->setObjectName(QStringLiteral("settings-developer-toggle"));
     row->addLayout(words, 1);
     row->addWidget(m_toggle, 0, Qt::AlignTop);
@@ -72,4 +73,5 @@ void DeveloperModeSection::restyle()
     FormStyle::setTextColor(m_title, theme.text.qColor());
     FormStyle::setTextColor(m_explanation, theme.textSecondary.qColor());
     FormStyle::setTextColor(m_note, theme.textTertiary.qColor());
+    m_toggle->setTheme(theme);
 }

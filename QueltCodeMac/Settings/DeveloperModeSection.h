@@ -2,7 +2,7 @@
 
 #include "SettingsSection.h"
 
-class QCheckBox;
+class FormCheckBox;
 
 // The developer-mode switch with its explanation, and a note while it is on.
 class DeveloperModeSection : public SettingsSection {
@@ -18,7 +18,7 @@ private:
     void retranslate() override;
     void restyle() override;
 
-    QCheckBox* m_toggle;
+    FormCheckBox* m_toggle;
     QLabel* m_title;
     QLabel* m_explanation;
     QLabel* m_note;

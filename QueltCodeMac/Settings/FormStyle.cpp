@@ -1,6 +1,7 @@
 #include "FormStyle.h"
 
 #include "Chat/ComposerStyle.h"
+#include "Theme/ThemeContrast.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -62,13 +63,17 @@ void setTextColor(QLabel* label, const QColor& color)
 void prominent(QPushButton* button, const AppTheme& theme)
 {
     const QColor accent = theme.accent.qColor();
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+    const QColor hover = accent.lighter(110);
+    const QColor pressed = accent.darker(115);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px;"
                                          " padding: 5px 14px; }"
-                                         "QPushButton:hover { background: %2; }"
-                                         "QPushButton:pressed { background: %3; }"
-                                         "QPushButton:disabled { background: %4; color: %5; }")
-                              .arg(rgba(accent), rgba(accent.lighter(110)), rgba(accent.darker(115)),
-                                   rgba(theme.backgroundElement.qColor()), rgba(theme.textTertiary.qColor())));
+                                         "QPushButton:hover { background: %3; color: %4; }"
+                                         "QPushButton:pressed { background: %5; color: %6; }"
+                                         "QPushButton:disabled { background: %7; color: %8; }")
+                              .arg(rgba(accent), rgba(ThemeContrast::textOn(theme, accent)), rgba(hover),
+                                   rgba(ThemeContrast::textOn(theme, hover)), rgba(pressed),
+                                   rgba(ThemeContrast::textOn(theme, pressed)), rgba(theme.backgroundElement.qColor()),
+                                   rgba(theme.textTertiary.qColor())));
 }
 
 void bordered(QPushButton* button, const AppTheme& theme, bool destructive)
@@ -78,9 +83,20 @@ void bordered(QPushButton* button, const AppTheme& theme, bool destructive)
                                          " border-radius: 6px; padding: 4px 12px; }"
                                          "QPushButton:hover { background: %4; }"
                                          "QPushButton:disabled { color: %5; }")
-                              .arg(rgba(theme.backgroundElement.qColor()), rgba(text), rgba(theme.border.qColor()),
+                              .arg(rgba(theme.backgroundElement.qColor()), rgba(text),
+                                   rgba(ThemeContrast::controlOutline(theme)),
                                    rgba(theme.backgroundElement.qColor().lighter(125)),
                                    rgba(theme.textTertiary.qColor())));
+}
+
+void segment(QPushButton* button, const AppTheme& theme, const QString& extra)
+{
+    const QColor accent = theme.accent.qColor();
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; %4 }"
+                                         "QPushButton:checked { background: %5; color: %6; border-color: %5; }")
+                              .arg(rgba(theme.backgroundElement.qColor()), rgba(theme.textSecondary.qColor()),
+                                   rgba(ThemeContrast::controlOutline(theme)), extra, rgba(accent),
+                                   rgba(ThemeContrast::textOn(theme, accent))));
 }
 
 void field(QLineEdit* field, const AppTheme& theme)
@@ -90,7 +106,7 @@ void field(QLineEdit* field, const AppTheme& theme)
                                         "QLineEdit:focus { border-color: %4; }"
                                         "QLineEdit:disabled { color: %5; }")
                              .arg(rgba(theme.backgroundPanel.qColor()), rgba(theme.text.qColor()),
-                                  rgba(theme.border.qColor()), rgba(theme.accent.qColor()),
+                                  rgba(ThemeContrast::controlOutline(theme)), rgba(theme.accent.qColor()),
                                   rgba(theme.textTertiary.qColor())));
 }
 

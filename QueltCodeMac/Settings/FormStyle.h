@@ -33,10 +33,14 @@ QColor blue();
 
 // Text of `label` in `color`.
 void setTextColor(QLabel* label, const QColor& color);
-// Filled with the accent, white text.
+// Filled with the accent, its text in the colour that reads on the accent.
 void prominent(QPushButton* button, const AppTheme& theme);
 // Outlined on the element colour; a destructive one has red text.
 void bordered(QPushButton* button, const AppTheme& theme, bool destructive = false);
+// A checkable choice among a few (a segment, a sign-in method): outlined on the element colour with
+// secondary text; when checked, filled with the accent, its text in the colour that reads on the
+// accent. `extra` adds declarations (padding, corner radii).
+void segment(QPushButton* button, const AppTheme& theme, const QString& extra);
 // A rounded-border text field on the panel colour.
 void field(QLineEdit* field, const AppTheme& theme);
 // A titled box with a thin border; its title in the secondary text colour.

@@ -4,11 +4,13 @@
 #include "FormStyle.h"
 #include "SettingsFormat.h"
 #include "SettingsTexts.h"
+#include "Support/MnemonicText.h"
 #include "Theme/UiContext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -115,14 +117,16 @@ void PasswordSection::askRemoval()
     if (store().state().passwordStatus == PasswordStatus::saving)
         return;
     const AppLanguage l = language();
-    const bool remove = m_confirm(window(), SettingsConfirmation{
-                                                .title = SettingsTexts::removeConfirmTitle(l),
-                                                .message = SettingsTexts::removeConfirmMessage(l),
-                                                .goOn = SettingsTexts::removeConfirmButton(l),
-                                                .backOut = SettingsTexts::cancel(l),
-                                            });
-    if (remove)
-        store().send(actions::RemovePassword{});
+    const SettingsConfirmation question{
+        .title = SettingsTexts::removeConfirmTitle(l),
+        .message = SettingsTexts::removeConfirmMessage(l),
+        .goOn = SettingsTexts::removeConfirmButton(l),
+        .backOut = SettingsTexts::cancel(l),
+    };
+    m_confirm(window(), question, [self = QPointer<PasswordSection>(this)](bool remove) {
+        if (self && remove)
+            self->store().send(actions::RemovePassword{});
+    });
 }
 
 void PasswordSection::showForm()
@@ -136,8 +140,8 @@ void PasswordSection::showForm()
     const bool message = view.message && !view.message->isEmpty();
     m_message->setVisible(message);
     m_message->setText(message ? *view.message : QString());
-    m_save->setText(view.hasPassword ? SettingsTexts::changePassword(language())
-                                     : SettingsTexts::createPassword(language()));
+    m_save->setText(MnemonicText::literal(view.hasPassword ? SettingsTexts::changePassword(language())
+                                                           : SettingsTexts::createPassword(language())));
     FormStyle::setTextColor(m_message, view.failed ? FormStyle::red() : context().theme().textSecondary.qColor());
 }
 
@@ -149,7 +153,7 @@ void PasswordSection::retranslate()
     m_current->setPlaceholderText(SettingsTexts::currentPassword(l));
     m_new->setPlaceholderText(SettingsTexts::newPassword(l));
     m_confirmField->setPlaceholderText(SettingsTexts::confirmPassword(l));
-    m_remove->setText(SettingsTexts::removePassword(l));
+    m_remove->setText(MnemonicText::literal(SettingsTexts::removePassword(l)));
     m_savingText->setText(SettingsTexts::savingPassword(l));
     showForm();
 }

@@ -1,6 +1,7 @@
 #include "SettingsEnvironment.h"
 
 #include "Shell/BundleInfo.h"
+#include "Support/MnemonicText.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -9,28 +10,42 @@
 
 namespace {
 
-bool confirmWithMessageBox(QWidget* parent, const SettingsConfirmation& confirmation)
+void confirmWithMessageBox(QWidget* parent, const SettingsConfirmation& confirmation,
+                           std::function<void(bool)> answered)
 {
-    QMessageBox box(parent);
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(confirmation.title);
-    box.setText(confirmation.title);
-    box.setInformativeText(confirmation.message);
-    QPushButton* goOn = box.addButton(confirmation.goOn, confirmation.destructive ? QMessageBox::DestructiveRole
-                                                                                  : QMessageBox::AcceptRole);
-    QPushButton* backOut = box.addButton(confirmation.backOut, QMessageBox::RejectRole);
-    box.setDefaultButton(backOut);
-    box.setEscapeButton(backOut);
-    box.exec();
-    return box.clickedButton() == goOn;
+    // On the heap and window-modal: a child of the sheet that goes with it, never a loop inside it.
+    auto* box = new QMessageBox(parent);
+    box->setObjectName(QStringLiteral("settings-confirmation"));
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(confirmation.title);
+    box->setText(confirmation.title);
+    box->setInformativeText(confirmation.message);
+    QPushButton* goOn = box->addButton(MnemonicText::literal(confirmation.goOn),
+                                       confirmation.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    QPushButton* backOut = box->addButton(MnemonicText::literal(confirmation.backOut), QMessageBox::RejectRole);
+    box->setDefaultButton(backOut);
+    box->setEscapeButton(backOut);
+    QObject::connect(box, &QDialog::finished, box, [box, goOn, answered = std::move(answered)] {
+        const bool chosen = box->clickedButton() == goOn;
+        box->deleteLater();
+        if (answered)
+            answered(chosen);
+    });
+    box->open();
 }
 
 std::optional<QString> chooseZipFile(QWidget* parent, const QString& title, const QString& proposedName)
 {
     // A free-standing panel, not a sheet of the settings window.
     Q_UNUSED(parent);
-    const QString path = QFileDialog::getSaveFileName(nullptr, title, QDir::home().filePath(proposedName),
-                                                      QStringLiteral("Zip archive (*.zip)"));
+    QFileDialog panel(nullptr, title, QDir::home().filePath(proposedName), QStringLiteral("Zip archive (*.zip)"));
+    panel.setObjectName(QStringLiteral("settings-save-panel"));
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    panel.setDefaultSuffix(QStringLiteral("zip"));
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString path = panel.selectedFiles().constFirst();
     if (path.isEmpty())
         return std::nullopt;
     return path;

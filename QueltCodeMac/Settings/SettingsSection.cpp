@@ -1,6 +1,7 @@
 #include "SettingsSection.h"
 
 #include "FormStyle.h"
+#include "Support/MnemonicText.h"
 #include "Theme/UiContext.h"
 
 #include <QHBoxLayout>
@@ -28,6 +29,11 @@ void SettingsSection::start()
 void SettingsSection::restyle()
 {
     FormStyle::group(this, m_context.theme());
+}
+
+void SettingsSection::setTitle(const QString& title)
+{
+    QGroupBox::setTitle(MnemonicText::literal(title));
 }
 
 AppLanguage SettingsSection::language() const

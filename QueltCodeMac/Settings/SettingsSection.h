@@ -27,6 +27,8 @@ protected:
     AppStore& store() const { return m_store; }
     UiContext& context() const { return m_context; }
     AppLanguage language() const;
+    // The group's title, shown exactly as written (an "&" is no mnemonic here).
+    void setTitle(const QString& title);
 
     // A label in the section, in the given font.
     QLabel* label(const char* objectName, const QFont& font, bool wrap = false);

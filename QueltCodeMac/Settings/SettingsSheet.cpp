@@ -10,6 +10,7 @@
 #include "PasswordSection.h"
 #include "SettingsFormat.h"
 #include "SettingsTexts.h"
+#include "Support/MnemonicText.h"
 #include "Theme/UiContext.h"
 #include "UsageSection.h"
 
@@ -57,15 +58,30 @@ SettingsSheet::SettingsSheet(AppStore& store, UiContext& context, std::function<
     auto* sections = new QVBoxLayout(page);
     sections->setContentsMargins(24, 0, 24, 16);
     sections->setSpacing(20);
-    sections->addWidget(new AccountSection(store, context, page));
+    auto* account = new AccountSection(store, context, page);
+    auto* password = new PasswordSection(store, context, environment.confirm, page);
+    auto* keys = new APIKeysSection(store, context, environment.providerKeys, page);
+    auto* privacy = new DataPrivacySection(store, context, environment, page);
+    sections->addWidget(account);
     sections->addWidget(new UsageSection(store, context, page));
-    sections->addWidget(new PasswordSection(store, context, environment.confirm, page));
+    sections->addWidget(password);
     sections->addWidget(new AppearanceSection(store, context, page));
-    sections->addWidget(new APIKeysSection(store, context, environment.providerKeys, page));
+    sections->addWidget(keys);
     sections->addWidget(new EngineSection(store, context, page));
     sections->addWidget(new DeveloperModeSection(store, context, page));
-    sections->addWidget(new DataPrivacySection(store, context, environment, page));
+    sections->addWidget(privacy);
     sections->addStretch(1);
+    m_accountSections = {account, password, keys, privacy};
+    const auto signingOut = [this] {
+        m_signingOut = true;
+        showAccountBusy();
+    };
+    connect(account, &AccountSection::signingOut, this, signingOut);
+    connect(privacy, &DataPrivacySection::signingOut, this, signingOut);
+    connect(privacy, &DataPrivacySection::deletingChanged, this, [this](bool deleting) {
+        m_deleting = deleting;
+        showAccountBusy();
+    });
     m_body->setWidget(page);
     sheet->addWidget(m_body, 1);
 
@@ -97,6 +113,12 @@ SettingsSheet::SettingsSheet(AppStore& store, UiContext& context, std::function<
     restyle();
 }
 
+void SettingsSheet::showAccountBusy()
+{
+    for (QWidget* section : m_accountSections)
+        section->setEnabled(!isAccountBusy());
+}
+
 void SettingsSheet::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -107,7 +129,7 @@ void SettingsSheet::retranslate()
 {
     const AppLanguage l = m_context.language();
     m_title->setText(SettingsTexts::title(l));
-    m_done->setText(SettingsTexts::done(l));
+    m_done->setText(MnemonicText::literal(SettingsTexts::done(l)));
 }
 
 void SettingsSheet::restyle()

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -23,6 +24,10 @@ public:
                   QWidget* parent = nullptr);
 
     QScrollArea* body() const { return m_body; }
+    // True from "Sign Out" (or an accepted account deletion) until the sheet goes, and while a
+    // deletion request runs: the sections that act on the account are disabled meanwhile, so no
+    // second account operation or confirmation starts while one is under way.
+    bool isAccountBusy() const { return m_signingOut || m_deleting; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -30,6 +35,7 @@ protected:
 private:
     void retranslate();
     void restyle();
+    void showAccountBusy();
 
     UiContext& m_context;
     std::function<void()> m_dismiss;
@@ -39,4 +45,7 @@ private:
     QWidget* m_footer;
     QLabel* m_product;
     QLabel* m_version;
+    std::vector<QWidget*> m_accountSections;
+    bool m_signingOut = false;
+    bool m_deleting = false;
 };

@@ -1,13 +1,16 @@
 #include "MainWindow.h"
 
 #include "RootViewPlaceholder.h"
+#include "Support/MnemonicText.h"
 #include "Updater.h"
 #include "Support/L10n.h"
 #include "Theme/AppTheme.h"
 #include "Theme/UiContext.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -29,7 +32,7 @@ MainWindow::MainWindow(UiContext& context, const Updater& updater, QWidget* pare
     connect(m_settingsAction, &QAction::triggered, this, &MainWindow::settingsRequested);
 
     if (const auto& controller = updater.controller()) {
-        QAction* check = appMenu->addAction(L10n::checkForUpdatesMenuItem());
+        QAction* check = appMenu->addAction(MnemonicText::literal(L10n::checkForUpdatesMenuItem()));
         check->setObjectName(QStringLiteral("check-for-updates-action"));
         check->setMenuRole(QAction::ApplicationSpecificRole);
         const UpdateController checker = *controller;
@@ -51,6 +54,8 @@ MainWindow::MainWindow(UiContext& context, const Updater& updater, QWidget* pare
     m_quitAction->setMenuRole(QAction::QuitRole);
     m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(m_quitAction, &QAction::triggered, this, &MainWindow::terminateRequested);
+    // A window-modal sheet blocks this window's shortcuts; Quit must still reach the quit road.
+    qApp->installEventFilter(this);
 
     setCentralWidget(new RootViewPlaceholder(context, this));
     retranslate();
@@ -71,6 +76,21 @@ void MainWindow::closeEvent(QCloseEvent* event)
     Q_EMIT terminateRequested();
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A key press arrives only when no shortcut took it: here, Quit's own when another window of
+    // the app (the settings sheet, a question over it) is active.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat() && QKeySequence(key->keyCombination()) == m_quitAction->shortcut()
+            && m_quitAction->isEnabled()) {
+            m_quitAction->trigger();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::restyle()
 {
     // The menu bar sits on the panel colour, set off from the content by a hairline.
@@ -84,6 +104,6 @@ void MainWindow::restyle()
 
 void MainWindow::retranslate()
 {
-    m_settingsAction->setText(L10n::settingsMenuItem(m_context.language()));
-    m_quitAction->setText(L10n::quitMenuItem(m_context.language()));
+    m_settingsAction->setText(MnemonicText::literal(L10n::settingsMenuItem(m_context.language())));
+    m_quitAction->setText(MnemonicText::literal(L10n::quitMenuItem(m_context.language())));
 }

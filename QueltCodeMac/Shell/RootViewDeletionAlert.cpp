@@ -1,5 +1,7 @@
 #include "RootViewDeletionAlert.h"
 
+#include "Support/MnemonicText.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -15,8 +17,8 @@ DeletionAlertPresenter liveDeletionAlertPresenter()
         box->setInformativeText(alert.message);
         box->setWindowModality(Qt::WindowModal);
         box->setAttribute(Qt::WA_DeleteOnClose);
-        QPushButton* cancel = box->addButton(alert.cancelText, QMessageBox::RejectRole);
-        QPushButton* remove = box->addButton(alert.deleteText, QMessageBox::DestructiveRole);
+        QPushButton* cancel = box->addButton(MnemonicText::literal(alert.cancelText), QMessageBox::RejectRole);
+        QPushButton* remove = box->addButton(MnemonicText::literal(alert.deleteText), QMessageBox::DestructiveRole);
         box->setDefaultButton(cancel);
         box->setEscapeButton(cancel);
 

@@ -3,6 +3,7 @@
 #include "RootViewTexts.h"
 #include "BannerBackground.h"
 #include "Icons/IconRegistry.h"
+#include "Support/MnemonicText.h"
 #include "Theme/UiContext.h"
 
 #include <QHBoxLayout>
@@ -125,5 +126,5 @@ void RootViewShareBanner::restyle()
 void RootViewShareBanner::retranslate()
 {
     m_title->setText(RootViewTexts::shareLinkCopied(m_context.language()));
-    m_copy->setText(RootViewTexts::copyButton(m_context.language()));
+    m_copy->setText(MnemonicText::literal(RootViewTexts::copyButton(m_context.language())));
 }

@@ -5,8 +5,10 @@
 #include "Chat/WelcomeSpinner.h"
 #include "Settings/FormStyle.h"
 #include "Support/L10n.h"
+#include "Support/MnemonicText.h"
 #include "Theme/UiContext.h"
 #include "Views/QueltLogoMark.h"
+#include "Settings/FormCheckBox.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -162,8 +164,13 @@ QWidget* AuthGateView::buildForm(QWidget* parent)
         button->setObjectName(QString::fromLatin1(objectName));
         button->setFont(FormStyle::subheadline(QFont::DemiBold));
         button->setCursor(Qt::PointingHandCursor);
+        // Checked shows the selected method; a click leaves that to the state.
+        button->setCheckable(true);
         methodRow->addWidget(button);
-        connect(button, &QPushButton::clicked, this, [this, method] { m_store.send(actions::UpdateAuthMethod{method}); });
+        connect(button, &QPushButton::clicked, this, [this, method] {
+            m_store.send(actions::UpdateAuthMethod{method});
+            showMethodButtons();
+        });
         return button;
     };
     m_magicLinkButton = methodButton("auth-method-magicLink", AuthMethod::magicLink);
@@ -203,7 +210,7 @@ QWidget* AuthGateView::buildForm(QWidget* parent)
     consent->setSpacing(8);
     auto* consentRow = new QHBoxLayout;
     consentRow->setSpacing(6);
-    m_consent = new QCheckBox(m_consentBlock);
+    m_consent = new FormCheckBox(m_consentBlock);
     m_consent->setObjectName(QStringLiteral("auth-consent-checkbox"));
     connect(m_consent, &QCheckBox::toggled, this, [this](bool given) {
         m_store.send(actions::UpdateAuthConsent{given});
@@ -288,7 +295,14 @@ void AuthGateView::showMethod(AuthMethod method)
     m_passwordBlock->setVisible(password);
     m_consentBlock->setVisible(!password);
     retranslate();
-    restyle();
+    showMethodButtons();
+}
+
+void AuthGateView::showMethodButtons()
+{
+    const AuthMethod selected = m_store.state().authMethod;
+    m_magicLinkButton->setChecked(selected == AuthMethod::magicLink);
+    m_passwordButton->setChecked(selected == AuthMethod::password);
 }
 
 void AuthGateView::showMessage()
@@ -310,18 +324,18 @@ void AuthGateView::retranslate()
     m_sendingText->setText(AuthGateTexts::sending(l));
     m_signingInText->setText(AuthGateTexts::signingIn(l));
     m_waitingText->setText(L10n::awaitingMagicLink(l, m_store.state().authEmail));
-    m_resendButton->setText(AuthGateTexts::resend(l));
-    m_otherEmailButton->setText(AuthGateTexts::useAnotherEmail(l));
+    m_resendButton->setText(MnemonicText::literal(AuthGateTexts::resend(l)));
+    m_otherEmailButton->setText(MnemonicText::literal(AuthGateTexts::useAnotherEmail(l)));
     m_methodLabel->setText(AuthGateTexts::methodLabel(l));
-    m_magicLinkButton->setText(AuthGateTexts::magicLinkMethod(l));
-    m_passwordButton->setText(AuthGateTexts::passwordMethod(l));
+    m_magicLinkButton->setText(MnemonicText::literal(AuthGateTexts::magicLinkMethod(l)));
+    m_passwordButton->setText(MnemonicText::literal(AuthGateTexts::passwordMethod(l)));
     m_email->setPlaceholderText(AuthGateTexts::emailPlaceholder(l));
     m_password->setPlaceholderText(AuthGateTexts::passwordPlaceholder(l));
     m_passwordHint->setText(AuthGateTexts::passwordHint(l));
     m_consentText->setText(AuthGateTexts::consent(l));
-    m_privacyLink->setText(AuthGateTexts::privacyLink(l));
+    m_privacyLink->setText(MnemonicText::literal(AuthGateTexts::privacyLink(l)));
     const bool password = m_store.state().authMethod == AuthMethod::password;
-    m_submit->setText(password ? AuthGateTexts::submitPassword(l) : AuthGateTexts::submitMagicLink(l));
+    m_submit->setText(MnemonicText::literal(password ? AuthGateTexts::submitPassword(l) : AuthGateTexts::submitMagicLink(l)));
 }
 
 void AuthGateView::restyle()
@@ -344,16 +358,9 @@ void AuthGateView::restyle()
     FormStyle::field(m_password, theme);
     FormStyle::link(m_privacyLink, theme);
 
-    const AuthMethod selected = m_store.state().authMethod;
-    const auto methodStyle = [&theme, selected](QPushButton* button, AuthMethod method) {
-        const bool on = method == selected;
-        const QColor fill = on ? theme.accent.qColor() : theme.backgroundElement.qColor();
-        const QColor ink = on ? QColor(Qt::white) : theme.textSecondary.qColor();
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
-                                             " padding: 6px 12px; }")
-                                  .arg(fill.name(), ink.name()));
-    };
-    methodStyle(m_magicLinkButton, AuthMethod::magicLink);
-    methodStyle(m_passwordButton, AuthMethod::password);
+    for (QPushButton* button : {m_magicLinkButton, m_passwordButton})
+        FormStyle::segment(button, theme, QStringLiteral("border-radius: 8px; padding: 5px 11px;"));
+    m_consent->setTheme(theme);
+    showMethodButtons();
     showMessage();
 }

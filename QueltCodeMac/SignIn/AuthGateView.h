@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class QCheckBox;
+class FormCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -45,6 +45,7 @@ private:
     QWidget* progressRow(QWidget* parent, const char* objectName, WelcomeSpinner*& spinner, QLabel*& text);
     void showStatus(AppFeature::AuthStatus status);
     void showMethod(AppFeature::AuthMethod method);
+    void showMethodButtons();
     void showMessage();
     void retranslate();
     void restyle();
@@ -75,7 +76,7 @@ private:
     QLineEdit* m_password = nullptr;
     QLabel* m_passwordHint = nullptr;
     QWidget* m_consentBlock = nullptr;
-    QCheckBox* m_consent = nullptr;
+    FormCheckBox* m_consent = nullptr;
     QLabel* m_consentText = nullptr;
     QPushButton* m_privacyLink = nullptr;
     QPushButton* m_submit = nullptr;

@@ -1,4 +1,5 @@
 #include "Theme/AppTheme.h"
+#include "Theme/ThemeContrast.h"
 #include "Theme/ThemeStyle.h"
 #include "Theme/UiContext.h"
 
@@ -321,6 +322,49 @@ TEST(ThemeStyle, AThemeChangeRestylesOpenWidgetsAtOnce)
     EXPECT_EQ(window.palette().color(QPalette::Window), AppTheme::nord().background.qColor());
     EXPECT_EQ(window.palette().color(QPalette::WindowText), AppTheme::nord().text.qColor());
     EXPECT_EQ(window.palette().color(QPalette::Highlight), AppTheme::nord().accent.qColor());
+}
+
+TEST(ThemeContrast, RatiosFollowTheWcagFormula)
+{
+    const struct {
+        QColor foreground;
+        QColor background;
+        double ratio;
+    } rows[] = {
+        {Qt::white, Qt::black, 21.0},
+        {Qt::black, Qt::black, 1.0},
+        {Qt::white, AppTheme::matrix().accent.qColor(), 1.37},
+        {Qt::white, AppTheme::midnight().accent.qColor(), 2.90},
+        {QColor(255, 255, 255, 0), Qt::black, 1.0}, // fully transparent: only the background shows
+    };
+    for (const auto& row : rows) {
+        EXPECT_NEAR(ThemeContrast::ratio(row.foreground, row.background), row.ratio, 0.01) << row.foreground.name().toStdString();
+        EXPECT_NEAR(ThemeContrast::ratio(row.background, row.foreground), row.ratio, 0.01) << "either way round";
+    }
+}
+
+// Every palette: text on its accent reads at 4.5:1, and a control's outline stands out at 3:1 on
+// each of its surfaces.
+TEST(ThemeContrast, EveryThemeReadsOnItsAccentAndShowsItsControls)
+{
+    for (const AppTheme& theme : AppTheme::allThemes()) {
+        const QColor accent = theme.accent.qColor();
+        EXPECT_GE(ThemeContrast::ratio(ThemeContrast::textOn(theme, accent), accent), 4.5) << theme.id.toStdString();
+        const QColor outline = ThemeContrast::controlOutline(theme);
+        for (const ThemeColor& surface : {theme.background, theme.backgroundPanel, theme.backgroundElement})
+            EXPECT_GE(ThemeContrast::ratio(outline, surface.qColor()), 3.0) << theme.id.toStdString();
+    }
+}
+
+TEST(ThemeContrast, TextOnAFillPrefersWhiteThenTheThemesBackground)
+{
+    const AppTheme& theme = AppTheme::midnight();
+    EXPECT_EQ(ThemeContrast::textOn(theme, QColor(20, 40, 120)), QColor(Qt::white)) << "a dark fill keeps white";
+    EXPECT_EQ(ThemeContrast::textOn(theme, theme.accent.qColor()), theme.background.qColor());
+    AppTheme light = theme;
+    light.background = ThemeColor{250, 250, 250};
+    EXPECT_EQ(ThemeContrast::textOn(light, QColor(120, 120, 120)), QColor(Qt::black))
+        << "neither white nor a light background reads on mid grey";
 }
 
 } // namespace

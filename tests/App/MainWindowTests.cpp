@@ -5,7 +5,9 @@
 #include "WidgetScreenshot.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -130,6 +132,44 @@ TEST(MainWindow, EmptyWindowScreenshotsInTwoThemes)
     EXPECT_FALSE(saveScreenshot(menu, QStringLiteral("app-menu-gruvbox-ru")).isEmpty());
     menu->hide();
     context.setTheme(AppTheme::midnight());
+}
+
+// Quit works from every window of the app: the main window, the settings sheet over it, and a
+// question over the sheet. Each press is one request.
+TEST(MainWindow, QuitReachesEveryWindow)
+{
+    UiContext context;
+    const Updater updater(std::nullopt);
+    MainWindow window(context, updater);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+    QSignalSpy terminate(&window, &MainWindow::terminateRequested);
+
+    // As the settings sheet is shown: window-modal over the main window.
+    QDialog sheet(&window);
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.open();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet, 10000));
+    QTest::keyClick(&sheet, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(terminate.count(), 1);
+
+    auto* question = new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove password?"), QString(),
+                                     QMessageBox::Cancel, &sheet);
+    question->open();
+    question->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(question, 10000));
+    QTest::keyClick(question, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(terminate.count(), 2);
+
+    question->done(QMessageBox::Cancel);
+    sheet.done(QDialog::Rejected);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(terminate.count(), 3);
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(terminate.count(), 3) << "only the Quit shortcut";
 }
 
 } // namespace

@@ -8,12 +8,16 @@
 #include "Settings/DataPrivacySection.h"
 #include "Theme/UiContext.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +188,44 @@ TEST_F(DataPrivacyTest, GoingAwayAbortsTheDownload)
     EXPECT_TRUE(cloud.waitForAllClosed(boundMs));
     QTest::qWait(50);
     EXPECT_TRUE(recorder.saveProposals.isEmpty());
+}
+
+// The app's own save panel: a name typed without a suffix gets ".zip"; a name with one keeps it.
+TEST(DataPrivacySavePanel, AddsZipToABareName)
+{
+    QTemporaryDir folder;
+    const struct {
+        const char* typed;
+        const char* saved;
+    } rows[] = {
+        {"my-archive", "my-archive.zip"},
+        {"my-archive.zip", "my-archive.zip"},
+    };
+    const auto choose = SettingsEnvironment::live().chooseSaveFile;
+    for (const auto& row : rows) {
+        bool typed = false;
+        int looks = 0;
+        // Types the name into the panel once it is up, as a person would, and saves.
+        std::function<void()> type = [&] {
+            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name = panel ? panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name) {
+                if (++looks < 2000)
+                    QTimer::singleShot(10, type);
+                else if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close(); // not the panel this test knows: give up rather than hang
+                return;
+            }
+            saveScreenshot(panel, QStringLiteral("settings-save-panel"));
+            name->setText(folder.filePath(QString::fromLatin1(row.typed)));
+            typed = true;
+            panel->accept();
+        };
+        QTimer::singleShot(0, type);
+        const std::optional<QString> path = choose(nullptr, QStringLiteral("Save archive"), QStringLiteral("queltcode-u-42.zip"));
+        EXPECT_TRUE(typed);
+        EXPECT_EQ(path, folder.filePath(QString::fromLatin1(row.saved))) << row.typed;
+    }
 }
 
 } // namespace

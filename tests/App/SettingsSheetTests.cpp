@@ -1,25 +1,33 @@
 // The settings sheet and its sections (account, usage, password, appearance, engine, developer
 // mode), offscreen against a recording store.
 
+#include "ContrastTestSupport.h"
 #include "SettingsTestSupport.h"
+#include "TestCloudServer.h"
 #include "WidgetScreenshot.h"
 
 #include "Settings/SettingsFormat.h"
 #include "Settings/SettingsSheet.h"
+#include "Settings/SettingsTexts.h"
 #include "Settings/ThemeTile.h"
 #include "Shell/RootView.h"
 #include "Shell/RootViewSettingsSheet.h"
+#include "Theme/ThemeStyle.h"
 #include "Theme/UiContext.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -417,6 +425,212 @@ TEST_F(SettingsSheetTest, ReturnInTheDialogPressesNothing)
     EXPECT_TRUE(recording->sent.empty());
     EXPECT_EQ(dismissals, 0);
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// ---- account operations, confirmations and the sheet's lifetime -------------------------------
+
+CloudDashboardContext cloudContext(const QUrl& baseURL)
+{
+    CloudDashboardContext context;
+    context.baseURL = baseURL;
+    context.userID = QStringLiteral("u-42");
+    context.accessToken = QStringLiteral("access-1");
+    return context;
+}
+
+// The state closes the sheet (a sign-out ending) while a confirmation of the sheet is up, as the
+// app shows it: the sheet and its question go, nothing is sent and nothing is freed twice.
+TEST_F(SettingsSheetTest, TheStateClosesTheSheetUnderEachOpenConfirmation)
+{
+    const struct {
+        const char* button;
+        const char* title;
+        const char* screenshot;
+    } rows[] = {
+        {"settings-remove-password-button", "Remove password?", "settings-confirm-remove-password"},
+        {"settings-delete-account-button", "Delete account?", "settings-confirm-delete-account"},
+    };
+    set([](AppFeature::State& s) {
+        s.hasCompletedOnboarding = true;
+        s.authStatus = AppFeature::AuthStatus::authenticated;
+        s.authProfile = profile(true);
+        s.setCloudContext(cloudContext(QUrl(QStringLiteral("http://127.0.0.1:9/"))));
+    });
+    RootViewScreens screens = RootViewScreens::placeholders();
+    screens.settings = [this](AppStore& store, UiContext& ui, std::function<void()> dismiss, QWidget* parent) -> QWidget* {
+        SettingsEnvironment environment = recorder.environment();
+        environment.confirm = SettingsEnvironment::live().confirm;
+        return new SettingsSheet(store, ui, std::move(dismiss), environment, parent);
+    };
+    RootView root(recording->store, context, screens, RootViewEnvironment::live());
+    root.resize(1200, 760);
+    root.show();
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        set([](AppFeature::State& s) { s.showSettings = true; });
+        QPointer<RootViewSettingsSheet> sheet = root.settingsSheet();
+        ASSERT_TRUE(sheet);
+        QString asked;
+        bool closed = false;
+        // Runs once the question is up, inside whatever loop shows it.
+        QTimer::singleShot(0, &root, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+                    asked = box->text();
+                    saveScreenshot(box, QString::fromLatin1(row.screenshot));
+                }
+            set([](AppFeature::State& s) { s.showSettings = false; });
+            closed = true;
+        });
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QString::fromLatin1(row.button)), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closed && !sheet; }, 20'000));
+        EXPECT_EQ(asked, QString::fromLatin1(row.title));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<QMessageBox*>(window)) << "the question went with the sheet";
+    }
+    EXPECT_TRUE(recording->sentOf<RemovePassword>().empty());
+    EXPECT_TRUE(recording->sentOf<SignOut>().empty());
+    EXPECT_TRUE(recording->sentOf<SetSettingsPresented>().empty());
+}
+
+// A question still open when the sheet goes is never acted on, whatever answer comes later.
+TEST_F(SettingsSheetTest, AnAnswerAfterTheSheetWentDoesNothing)
+{
+    set([](AppFeature::State& s) {
+        s.authProfile = profile(true);
+        s.setCloudContext(cloudContext(QUrl(QStringLiteral("http://127.0.0.1:9/"))));
+    });
+    recorder.holdAnswers = true;
+    make();
+    QTest::mouseClick(button("settings-remove-password-button"), Qt::LeftButton);
+    QTest::mouseClick(button("settings-delete-account-button"), Qt::LeftButton);
+    ASSERT_EQ(recorder.heldAnswers.size(), 2u);
+    sheet.reset();
+    for (const auto& answer : recorder.heldAnswers)
+        answer(true);
+    EXPECT_TRUE(recording->sent.empty());
+    EXPECT_EQ(recorder.confirmTitles, (QStringList{QStringLiteral("Remove password?"), QStringLiteral("Delete account?")}));
+}
+
+// From "Sign Out" until the sheet closes, and while a deletion request runs, nothing else that
+// acts on the account can start: its buttons are disabled and ask nothing.
+TEST_F(SettingsSheetTest, AccountButtonsStayDisabledWhileSignOutOrDeletionIsUnderWay)
+{
+    TestCloudServer cloud;
+    cloud.hang("DELETE", "v1/me");
+    const char* accountButtons[] = {"settings-sign-out-button", "settings-remove-password-button",
+                                    "settings-delete-account-button", "settings-export-button"};
+    const struct {
+        const char* name;
+        const char* press;
+        std::deque<bool> answers;
+    } rows[] = {
+        {"sign-out", "settings-sign-out-button", {}},
+        {"deletion", "settings-delete-account-button", {true, true}},
+    };
+    set([&cloud](AppFeature::State& s) {
+        s.authProfile = profile(true);
+        s.setCloudContext(cloudContext(cloud.baseUrl()));
+    });
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        make();
+        for (const char* name : accountButtons)
+            ASSERT_TRUE(button(name)->isEnabled()) << name;
+        EXPECT_FALSE(sheet->isAccountBusy());
+        recorder.confirmAnswers = row.answers;
+        recorder.confirmTitles.clear();
+        QTest::mouseClick(button(row.press), Qt::LeftButton);
+        EXPECT_TRUE(sheet->isAccountBusy());
+        for (const char* name : accountButtons)
+            EXPECT_FALSE(button(name)->isEnabled()) << name;
+        EXPECT_TRUE(button("settings-done-button")->isEnabled());
+        const qsizetype asked = recorder.confirmTitles.size();
+        QTest::mouseClick(button("settings-remove-password-button"), Qt::LeftButton);
+        QTest::mouseClick(button("settings-sign-out-button"), Qt::LeftButton);
+        EXPECT_EQ(recorder.confirmTitles.size(), asked) << "no question while busy";
+        shoot("settings-account-section", QStringLiteral("settings-account-busy-%1").arg(QString::fromLatin1(row.name)));
+    }
+    EXPECT_EQ(recording->sentOf<SignOut>().size(), 1u);
+    EXPECT_TRUE(recording->sentOf<RemovePassword>().empty());
+    ASSERT_TRUE(cloud.waitForRequests(1, 20'000));
+    EXPECT_EQ(cloud.requestCount("DELETE", "v1/me"), 1);
+}
+
+// ---- what the sheet shows ----------------------------------------------------------------------
+
+// The text a person sees on a titled box or a button, as the platform's accessibility reads it
+// (mnemonic marks taken out, as drawn).
+QString shownText(QWidget* widget)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+TEST_F(SettingsSheetTest, TitlesAndButtonsShowTheirTextAsWritten)
+{
+    set([](AppFeature::State& s) {
+        s.authProfile = profile(true);
+        s.setCloudContext(cloudContext(QUrl(QStringLiteral("http://127.0.0.1:9/"))));
+    });
+    make();
+    const struct {
+        AppLanguage language;
+        const char* privacy;
+        const char* deleteButton;
+    } rows[] = {
+        {AppLanguage::en, "Data & Privacy", "Delete account"},
+        {AppLanguage::ru, "Данные и приватность", "Удалить аккаунт"},
+    };
+    for (const auto& row : rows) {
+        context.setLanguage(row.language);
+        EXPECT_EQ(shownText(find<QGroupBox>("settings-privacy-section")), QString::fromUtf8(row.privacy));
+        EXPECT_EQ(shownText(button("settings-delete-account-button")), QString::fromUtf8(row.deleteButton));
+        EXPECT_EQ(shownText(find<QGroupBox>("settings-account-section")), SettingsTexts::accountGroup(row.language));
+        shoot("settings-privacy-section",
+              QStringLiteral("settings-privacy-title-%1").arg(appLanguage::rawValue(row.language)));
+    }
+}
+
+// In every theme, under the application palette as the app sets it: the developer-mode box, the
+// fields and the bordered buttons stand out at 3:1, and text on the accent (the primary password
+// button, the selected language) reads at 4.5:1.
+TEST_F(SettingsSheetTest, EveryThemeShowsItsControlsAndReadsOnTheAccent)
+{
+    const QPalette appPalette = QApplication::palette();
+    set([](AppFeature::State& s) {
+        s.authProfile = profile(false);
+        s.cloudSnapshot = snapshot(1'260'000, 5'000'000, UsageBudgetState::ok);
+        s.newPasswordDraft = QStringLiteral("new-secret-1");
+        s.confirmPasswordDraft = QStringLiteral("new-secret-1");
+        s.setCloudContext(cloudContext(QUrl(QStringLiteral("http://127.0.0.1:9/"))));
+    });
+    make();
+    sheet->resize(440, 2000);
+    for (const AppTheme& theme : AppTheme::allThemes()) {
+        SCOPED_TRACE(theme.id.toStdString());
+        QApplication::setPalette(ThemeStyle::palette(theme));
+        context.setTheme(theme);
+        const QColor panel = theme.backgroundPanel.qColor();
+        const QColor accent = theme.accent.qColor();
+        QWidget* host = sheet.get();
+
+        EXPECT_GE(contrasttest::best(contrasttest::shown(host, find<QCheckBox>("settings-developer-toggle")), panel), 3.0)
+            << "the developer-mode box";
+        for (const char* name : {"settings-new-password-field", "settings-sign-out-button", "settings-export-button"}) {
+            const QImage control = contrasttest::shown(host, find<QWidget>(name));
+            EXPECT_GE(contrasttest::best(control, panel, contrasttest::leftEdge(control)), 3.0) << name;
+        }
+        for (const char* name : {"settings-save-password-button", "settings-language-en"}) {
+            ASSERT_TRUE(button(name)->isEnabled()) << name;
+            const QImage control = contrasttest::shown(host, button(name));
+            EXPECT_GE(contrasttest::best(control, accent, contrasttest::inside(control)), 4.5) << name;
+        }
+        saveScreenshot(sheet.get(), QStringLiteral("settings-sheet-%1").arg(theme.id));
+    }
+    QApplication::setPalette(appPalette);
 }
 
 } // namespace

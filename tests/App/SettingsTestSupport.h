@@ -13,6 +13,8 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
+#include <vector>
 
 namespace settingstest {
 
@@ -45,9 +47,12 @@ inline void applyFormActions(AppFeature::State& state, const AppFeature::Action&
 // A settings environment whose outside world the test scripts and records.
 struct SettingsRecorder {
     std::shared_ptr<InMemoryKeychain> keychain = InMemoryKeychain::create();
-    // Answers to the confirmations, in order (none left: back out); the titles asked.
+    // Answers to the confirmations, in order (none left: back out); the titles asked. While
+    // `holdAnswers` is set, questions stay open in `heldAnswers` for the test to answer later.
     std::deque<bool> confirmAnswers;
     QStringList confirmTitles;
+    bool holdAnswers = false;
+    std::vector<std::function<void(bool)>> heldAnswers;
     // The save panel's answer and what it was asked.
     std::optional<QString> savePath;
     QStringList saveProposals;
@@ -70,13 +75,18 @@ struct SettingsRecorder {
         };
         return SettingsEnvironment{
             .confirm =
-                [this](QWidget*, const SettingsConfirmation& confirmation) {
+                [this](QWidget*, const SettingsConfirmation& confirmation, std::function<void(bool)> answered) {
                     confirmTitles << confirmation.title;
-                    if (confirmAnswers.empty())
-                        return false;
-                    const bool answer = confirmAnswers.front();
-                    confirmAnswers.pop_front();
-                    return answer;
+                    if (holdAnswers) {
+                        heldAnswers.push_back(std::move(answered));
+                        return;
+                    }
+                    bool answer = false;
+                    if (!confirmAnswers.empty()) {
+                        answer = confirmAnswers.front();
+                        confirmAnswers.pop_front();
+                    }
+                    answered(answer);
                 },
             .chooseSaveFile =
                 [this](QWidget*, const QString&, const QString& proposedName) {

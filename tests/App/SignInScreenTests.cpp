@@ -1,12 +1,15 @@
 // The sign-in screen, offscreen against a recording store that applies the form's field edits.
 
+#include "ContrastTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "WidgetScreenshot.h"
 
 #include "SignIn/AuthFormState.h"
 #include "SignIn/AuthGateView.h"
+#include "Theme/ThemeStyle.h"
 #include "Theme/UiContext.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,6 +220,41 @@ TEST_F(SignInScreenTest, RestoringShowsOnlyItsRow)
     for (const char* hidden : {"auth-form", "auth-waiting-panel", "auth-sending-row", "auth-signing-in-row",
                                "auth-message"})
         EXPECT_FALSE(visible(hidden)) << hidden;
+}
+
+// In every theme, under the application palette as the app sets it: the consent box, the fields and
+// the method buttons stand out from the panel at 3:1, and text on the accent (the selected method,
+// Continue) reads at 4.5:1.
+TEST_F(SignInScreenTest, EveryThemeShowsItsControlsAndReadsOnTheAccent)
+{
+    const QPalette appPalette = QApplication::palette();
+    make();
+    QTest::keyClicks(field("auth-email-field"), QStringLiteral("dev@example.com"));
+    for (const AppTheme& theme : AppTheme::allThemes()) {
+        SCOPED_TRACE(theme.id.toStdString());
+        QApplication::setPalette(ThemeStyle::palette(theme));
+        context.setTheme(theme);
+        const QColor panel = theme.backgroundPanel.qColor();
+        const QColor accent = theme.accent.qColor();
+        auto* consent = find<QCheckBox>("auth-consent-checkbox");
+        recording->setState([](AppFeature::State& s) { s.authConsentGiven = false; });
+        saveScreenshot(view.get(), QStringLiteral("signin-%1").arg(theme.id));
+
+        EXPECT_GE(contrasttest::best(contrasttest::shown(view.get(), consent), panel), 3.0) << "the clear consent box";
+        const QImage email = contrasttest::shown(view.get(), field("auth-email-field"));
+        EXPECT_GE(contrasttest::best(email, panel, contrasttest::leftEdge(email)), 3.0) << "the e-mail field's outline";
+        const QImage other = contrasttest::shown(view.get(), button("auth-method-password"));
+        EXPECT_GE(contrasttest::best(other, panel, contrasttest::leftEdge(other)), 3.0) << "the other method's outline";
+        const QImage selected = contrasttest::shown(view.get(), button("auth-method-magicLink"));
+        EXPECT_GE(contrasttest::best(selected, accent, contrasttest::inside(selected)), 4.5) << "the selected method";
+
+        QTest::mouseClick(consent, Qt::LeftButton);
+        ASSERT_TRUE(button("auth-submit-button")->isEnabled());
+        EXPECT_GE(contrasttest::best(contrasttest::shown(view.get(), consent), panel), 3.0) << "the ticked consent box";
+        const QImage submit = contrasttest::shown(view.get(), button("auth-submit-button"));
+        EXPECT_GE(contrasttest::best(submit, accent, contrasttest::inside(submit)), 4.5) << "Continue";
+    }
+    QApplication::setPalette(appPalette);
 }
 
 TEST_F(SignInScreenTest, RussianTexts)
