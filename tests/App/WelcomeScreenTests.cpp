@@ -107,12 +107,15 @@ TEST_F(WelcomeScreenTest, SendsOnlyWithTextAFolderAndAReadyEngine)
         QString draft;
         QString folder;
         bool ready;
+        bool starting;
         bool canSend;
     } cases[] = {
-        {"all there", QStringLiteral("build a shop"), QStringLiteral("/srv/shop"), true, true},
-        {"blank text", QStringLiteral("  \n "), QStringLiteral("/srv/shop"), true, false},
-        {"no folder", QStringLiteral("build a shop"), QString(), true, false},
-        {"engine starting", QStringLiteral("build a shop"), QStringLiteral("/srv/shop"), false, false},
+        {"all there", QStringLiteral("build a shop"), QStringLiteral("/srv/shop"), true, false, true},
+        {"blank text", QStringLiteral("  \n "), QStringLiteral("/srv/shop"), true, false, false},
+        {"no folder", QStringLiteral("build a shop"), QString(), true, false, false},
+        {"engine starting", QStringLiteral("build a shop"), QStringLiteral("/srv/shop"), false, true, false},
+        // A start that failed or was given up: no claim that one is under way.
+        {"engine not starting", QStringLiteral("build a shop"), QStringLiteral("/srv/shop"), false, false, false},
     };
     make();
     for (const Case& c : cases) {
@@ -120,13 +123,14 @@ TEST_F(WelcomeScreenTest, SendsOnlyWithTextAFolderAndAReadyEngine)
             s.chatDraft = c.draft;
             s.workspacePath = c.folder;
             s.sidecarReady = c.ready;
+            s.sidecarStarting = c.starting;
         });
         EXPECT_EQ(sendButton()->isEnabled(), c.canSend) << c.name;
         const std::size_t before = sends();
         QTest::keyClick(input(), Qt::Key_Return);
         QTest::mouseClick(sendButton(), Qt::LeftButton);
         EXPECT_EQ(sends(), before + (c.canSend ? 2 : 0)) << c.name;
-        EXPECT_EQ(visible("welcome-engine-starting"), !c.ready) << c.name;
+        EXPECT_EQ(visible("welcome-engine-starting"), c.starting) << c.name;
         EXPECT_EQ(visible("welcome-open-folder-button"), c.folder.isEmpty()) << c.name;
     }
 }
