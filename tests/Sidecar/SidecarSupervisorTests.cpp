@@ -376,7 +376,7 @@ TEST_F(SidecarSupervisorTest, AnEngineEndingByItselfIsReportedWithHowItEnded)
     };
     const Row rows[] = {
         {SIGKILL, SidecarExit{0, SIGKILL, true}},
-        {SIGSEGV, SidecarExit{0, SIGSEGV, true}},
+        {SIGTERM, SidecarExit{0, SIGTERM, true}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.signal);

@@ -111,7 +111,7 @@ TEST_F(EngineExitTest, AnEngineThatEndsIsSaidAndStartedAgainOnceWithinAMinute)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        *engines.starts = 0;
+        engines = MortalEngines{};
         auto store = startedStore();
         ASSERT_EQ(pidOf(store->state()), 101);
 

@@ -133,33 +133,36 @@ TEST(AppFeatureRelay, ARefusedRegistrationIsTriedOncePerSessionPerConnectionAndS
     f.h.cloud.cloud.fail("POST", "v1/relay/register", 401, "unauthorized");
     auto store = f.store(f.state());
     const auto registrations = [&] { return f.h.cloud.cloud.requestCount("POST", "v1/relay/register"); };
-    const auto relayErrors = [&] { return int(f.reducedOf<actions::RelayRegisterFailed>().size()); };
+    const auto bothRefused = [](CloudTestStore& s) {
+        s.receive<actions::RelayRegisterFailed>({}, 20'000);
+        s.receive<actions::RelayRegisterFailed>({}, 20'000);
+    };
 
     // Both sessions are tried; of the two failures the banner says one.
     store->send(actions::EnableRelay{}, [](State& s) {
         s.relayRegistrationTried = {QStringLiteral("s1"), QStringLiteral("s2")};
     });
     store->setExhaustive(false);
-    ASSERT_TRUE(store->runUntil([&] { return relayErrors() == 2 && store->runningEffects() == 0; }, 20'000));
-    store->skipReceivedActions();
+    bothRefused(*store);
     const std::optional<QString> said = store->state().lastError;
     ASSERT_TRUE(said);
     EXPECT_TRUE(said->startsWith(QStringLiteral("Relay: "))) << said->toStdString();
-    EXPECT_TRUE(store->state().relayRegisterFailureShown);
+    EXPECT_EQ(f.reducedOf<actions::RelayRegisterFailed>().size(), 2u);
 
-    // Every later list load asks again: nothing goes to the cloud, the banner stays as the user left it.
+    // Every later list load asks again: nothing goes to the cloud, the closed banner stays closed.
     store->send(actions::ClearError{});
     for (int i = 0; i < 3; ++i)
         store->send(actions::EnableRelay{});
     EXPECT_EQ(store->runningEffects(), 0);
+    EXPECT_EQ(store->pendingReceived(), 0u);
     EXPECT_EQ(registrations(), 2);
+    EXPECT_FALSE(store->state().lastError);
 
     // A new connection to the engine's stream tries each session once more, and says so once more.
     store->send(actions::SseDisconnected{});
     store->send(actions::SseConnected{});
     store->send(actions::EnableRelay{});
-    ASSERT_TRUE(store->runUntil([&] { return relayErrors() == 4; }, 20'000));
-    store->skipReceivedActions();
+    bothRefused(*store);
     EXPECT_EQ(registrations(), 4);
     EXPECT_TRUE(store->state().lastError && store->state().lastError->startsWith(QStringLiteral("Relay: ")));
     store->skipInFlightEffects(); // the reconnect wait
@@ -170,8 +173,7 @@ TEST(AppFeatureRelay, ARefusedRegistrationIsTriedOncePerSessionPerConnectionAndS
     auto second = f.store(failedChat);
     second->setExhaustive(false);
     second->send(actions::EnableRelay{});
-    ASSERT_TRUE(second->runUntil([&] { return relayErrors() == 6 && second->runningEffects() == 0; }, 20'000));
-    second->skipReceivedActions();
+    bothRefused(*second);
     EXPECT_EQ(second->state().lastError, QStringLiteral("The chat failed"));
 }
 

@@ -267,7 +267,7 @@ TEST(AppFeatureSignIn, ASignInAfterSignOutStartsTheEngineOnlyOnceTheAccountsKeys
         const std::size_t startsBefore = engine.records->starts.size();
 
         store.send(row.action, [](State& s) { EXPECT_TRUE(s.sidecarStarting); });
-        ASSERT_TRUE(store.runUntil([&] { return store.runningEffects() == 0; }, 20'000));
+        store.receive<actions::SidecarStarted>({}, 20'000);
         ASSERT_EQ(engine.records->starts.size(), startsBefore + 1);
         EXPECT_EQ(engine.records->starts.back().environment[QStringLiteral("ZHIPU_API_KEY")],
                   QStringLiteral("zai-pulled-key"));
