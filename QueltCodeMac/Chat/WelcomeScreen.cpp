@@ -134,9 +134,11 @@ WelcomeScreen::WelcomeScreen(AppStore& store, UiContext& context, ComposerChoose
     retranslate();
     restyle();
 
+    // "Starting" only while a start is really under way: a failed or given-up start says so in the
+    // error banner instead.
     m_store.observe(
-        this, [](const AppFeature::State& s) { return s.sidecarReady; },
-        [this](bool ready) { m_startingRow->setVisible(!ready); });
+        this, [](const AppFeature::State& s) { return s.sidecarStarting && !s.sidecarReady; },
+        [this](bool starting) { m_startingRow->setVisible(starting); });
     m_store.observe(
         this, [](const AppFeature::State& s) { return s.workspacePath; },
         [this](const QString& path) { showFolder(path); });

@@ -364,7 +364,9 @@ void RootView::showShareLink(const std::optional<QString>& link)
 void RootView::placeErrorBanner()
 {
     const int width = qMax(0, this->width() - 2 * bannerSideMargin);
-    const int height = m_errorBanner->sizeHint().height();
+    // The height for this width: a label's own size hint is taken at a width of its choosing, which
+    // for a long message is far taller than the two lines it shows.
+    const int height = m_errorBanner->heightForWidth(width);
     m_errorBanner->setGeometry(bannerSideMargin, this->height() - errorBannerBottomMargin - height, width, height);
 }
 

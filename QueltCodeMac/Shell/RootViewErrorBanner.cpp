@@ -9,6 +9,8 @@
 #include <QTextLayout>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 const QColor systemRed(255, 59, 48);
@@ -81,6 +83,25 @@ QString RootViewErrorBanner::twoLines(const QString& text, const QFont& font, in
     QString tail = laidOut.mid(second.textStart());
     tail.replace(QChar::LineSeparator, QLatin1Char(' '));
     return head + QLatin1Char('\n') + QFontMetrics(font).elidedText(tail, Qt::ElideRight, width);
+}
+
+int RootViewErrorBanner::textWidthFor(int width) const
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = layout()->spacing();
+    return qMax(1, width - margins.left() - margins.right() - m_icon->sizeHint().width()
+                       - m_close->sizeHint().width() - 2 * spacing);
+}
+
+int RootViewErrorBanner::heightForWidth(int width) const
+{
+    const int textWidth = textWidthFor(width);
+    const QString shown = twoLines(m_message, m_text->font(), textWidth);
+    const int textHeight =
+        QFontMetrics(m_text->font()).boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap, shown).height();
+    const QMargins margins = layout()->contentsMargins();
+    const int row = std::max({textHeight, m_icon->sizeHint().height(), m_close->sizeHint().height()});
+    return margins.top() + row + margins.bottom();
 }
 
 void RootViewErrorBanner::relayoutText()

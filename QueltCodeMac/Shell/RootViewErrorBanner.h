@@ -22,6 +22,11 @@ public:
     // its first line and the rest cut to one line with an ellipsis.
     static QString twoLines(const QString& text, const QFont& font, int width);
 
+    // The banner's height at `width`: its text cut to two lines at the width the text gets there,
+    // so however long the message, the banner stays two lines high.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
 Q_SIGNALS:
     void closeRequested();
 
@@ -32,6 +37,8 @@ protected:
 private:
     void restyle();
     void relayoutText();
+    // The width the text gets in a banner `width` wide.
+    int textWidthFor(int width) const;
 
     UiContext& m_context;
     QString m_message;

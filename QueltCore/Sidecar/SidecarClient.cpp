@@ -17,6 +17,11 @@ SidecarClient SidecarClient::live()
             return SidecarSupervisor::shared().start(std::move(configuration), std::move(token));
         },
         [] { return SidecarSupervisor::shared().stop(); },
+        [](SidecarRuntimeDescriptor descriptor, CancellationToken token) -> QCoro::Task<std::optional<SidecarExit>> {
+            if (!descriptor.pid)
+                co_return std::nullopt;
+            co_return co_await SidecarSupervisor::shared().waitForExit(*descriptor.pid, std::move(token));
+        },
     };
 }
 
@@ -42,5 +47,8 @@ SidecarClient SidecarClient::test()
             co_return SidecarRuntimeDescriptor{};
         },
         []() -> QCoro::Task<> { co_return; },
+        [](SidecarRuntimeDescriptor, CancellationToken) -> QCoro::Task<std::optional<SidecarExit>> {
+            co_return std::nullopt;
+        },
     };
 }

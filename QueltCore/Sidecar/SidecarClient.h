@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/SidecarExit.h"
 #include "Models/SidecarLaunchConfiguration.h"
 #include "Models/SidecarRuntimeDescriptor.h"
 #include "Async/CancellationToken.h"
@@ -17,9 +18,12 @@ struct SidecarClient {
     std::function<QCoro::Task<SidecarRuntimeDescriptor>(SidecarLaunchConfiguration, CancellationToken)> start;
     // Never throws.
     std::function<QCoro::Task<>()> stop;
+    // How the engine of the descriptor ended by itself; none once it was stopped (or when it is not
+    // the engine running). CancellationError when the token fires.
+    std::function<QCoro::Task<std::optional<SidecarExit>>(SidecarRuntimeDescriptor, CancellationToken)> waitForExit;
 
     // Bound to the configuration factory and the shared supervisor.
     static SidecarClient live();
-    // A placeholder configuration; every start fails, stop does nothing.
+    // A placeholder configuration; every start fails, stop does nothing, no engine ever ends.
     static SidecarClient test();
 };

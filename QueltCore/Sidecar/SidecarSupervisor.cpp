@@ -26,6 +26,9 @@ struct SidecarSupervisor::Engine {
     std::shared_ptr<SidecarLaunchOutput> output;
     qint32 pid = 0;
     QList<QMetaObject::Connection> readers;
+    // Set when the engine ends by itself (`exit` says how) or when the supervisor lets it go.
+    AsyncEvent ended;
+    std::optional<SidecarExit> exit;
 
     bool isRunning() const { return process && process->state() != QProcess::NotRunning; }
 
@@ -34,6 +37,8 @@ struct SidecarSupervisor::Engine {
         for (const auto& connection : readers)
             QObject::disconnect(connection);
         readers.clear();
+        // From here on whatever becomes of the process is the supervisor's doing.
+        ended.set();
     }
 
     ~Engine()
@@ -414,6 +419,17 @@ QCoro::Task<SidecarRuntimeDescriptor> SidecarSupervisor::boot(SidecarLaunchConfi
         output->finish(Stream::standardOutput);
         output->finish(Stream::standardError);
     });
+    // An end the supervisor did not cause. Its waiters resume on a later turn, outside the
+    // process's own signal, since what they do next may well be a new start.
+    engine->readers << QObject::connect(
+        process, &QProcess::finished,
+        [process, weak = std::weak_ptr<Engine>(engine)](int exitCode, QProcess::ExitStatus status) {
+            const auto ended = weak.lock();
+            if (!ended)
+                return;
+            ended->exit = SidecarExit{ended->pid, exitCode, status == QProcess::CrashExit};
+            QMetaObject::invokeMethod(process, [event = ended->ended] { event.set(); }, Qt::QueuedConnection);
+        });
 
     process->start();
     if (!process->waitForStarted(-1))
@@ -468,6 +484,15 @@ QCoro::Task<SidecarRuntimeDescriptor> SidecarSupervisor::boot(SidecarLaunchConfi
     if (enginePicksPort && !output->detectedURL())
         throw SidecarBootstrapError::failedToParseRuntimeURL(output->lastLine());
     throw SidecarBootstrapError::startupTimedOut(output->lastLine());
+}
+
+QCoro::Task<std::optional<SidecarExit>> SidecarSupervisor::waitForExit(qint32 pid, CancellationToken token)
+{
+    const std::shared_ptr<Engine> engine = m_engine;
+    if (!engine || engine->pid != pid)
+        co_return std::nullopt;
+    co_await waitFor(engine->ended, token);
+    co_return std::optional<SidecarExit>(engine->exit);
 }
 
 QCoro::Task<> SidecarSupervisor::stop()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/SidecarExit.h"
 #include "Models/SidecarLaunchConfiguration.h"
 #include "Models/SidecarRuntimeDescriptor.h"
 #include "SidecarPidFile.h"
@@ -61,6 +62,11 @@ public:
 
     // Stops whatever engine this run holds, forgets it and deletes the pid file. Never throws.
     QCoro::Task<> stop();
+
+    // Waits until the engine `pid` ends by itself and tells how. None at once when `pid` is not the
+    // engine held, and as soon as the supervisor lets that engine go (a stop, a new start): an engine
+    // ended on purpose is not news. Throws CancellationError when `token` fires.
+    QCoro::Task<std::optional<SidecarExit>> waitForExit(qint32 pid, CancellationToken token);
 
     // Sends KILL at once to the held engine and every process of its tree, without waiting: for a
     // quit whose stop() outlasted its budget. The supervisor still holds the engine afterwards.

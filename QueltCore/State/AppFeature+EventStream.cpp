@@ -1,6 +1,7 @@
 #include "AppFeature+EventStream.h"
 
 #include "AppFeature+Reconciliation.h"
+#include "AppFeature+Relay.h"
 #include "AppFeature+SessionRules.h"
 
 #include "Observability/CrashReporter.h"
@@ -94,6 +95,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::SseConnected&)
                               QStringLiteral("sse"));
     if (wasConnected)
         return Fx::none();
+    forgetRelayRegistrationTries(state);
     const std::optional<QString> sessionID = state.activeSessionID();
     if (!state.runtimeDescriptor || !sessionID)
         return Fx::none();

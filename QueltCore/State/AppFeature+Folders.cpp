@@ -97,7 +97,7 @@ Fx switchToLocalWorkspace(const Reducer& reducer, const QString& path, State& st
     if (state.runtimeDescriptor)
         return Fx::merge(std::move(cancellations), relistEffect(*state.runtimeDescriptor, *folder));
     if (state.authStatus == AuthStatus::authenticated && state.hasCompletedOnboarding)
-        return Fx::merge(std::move(cancellations), startSidecar(reducer, *folder, state.cloudContext));
+        return Fx::merge(std::move(cancellations), startSidecar(reducer, state, *folder));
     return cancellations;
 }
 

@@ -1,5 +1,6 @@
 #include "AppFeature+Onboarding.h"
 
+#include "AppFeature+EngineExit.h"
 #include "AppFeature+Startup.h"
 
 namespace AppFeature {
@@ -43,13 +44,15 @@ Fx handle(const Reducer& reducer, State& state, const actions::CompleteOnboardin
     state.sessions.clear();
     reducer.appPreferencesStore.saveOnboardingCompleted(true);
 
-    if (state.authStatus != AuthStatus::authenticated || !state.shouldCreateFirstSessionAfterOnboarding)
+    if (state.authStatus != AuthStatus::authenticated)
         return Fx::none();
+    // A running engine gets the first chat; otherwise the engine starts as at start-up, with or
+    // without a folder (the profile folder then), so the welcome screen's "starting" holds true.
     if (wasReady)
-        return Fx::send(actions::CreateNewSession{});
+        return state.shouldCreateFirstSessionAfterOnboarding ? Fx::send(actions::CreateNewSession{}) : Fx::none();
     state.sidecarReady = false;
     state.sseConnected = false;
-    return startSidecar(reducer, state.workspacePath, state.cloudContext);
+    return startSidecar(reducer, state, state.workspacePath);
 }
 
 Fx handle(const Reducer& reducer, State& state, const actions::SaveOnboardingProviderKeys& action)
@@ -81,13 +84,9 @@ Fx handle(const Reducer& reducer, State& state, const actions::ProviderKeysChang
 {
     if (!mayRunEngine(state))
         return Fx::none();
-    state.sidecarReady = false;
-    state.sseConnected = false;
-    state.runtimeDescriptor.reset();
-    state.stopStreaming();
+    forgetEngine(state);
     state.lastError.reset();
-    state.pendingPermissions.clear();
-    state.pendingQuestions.clear();
+    state.sidecarStarting = true; // the restart follows the stop
 
     // Under the engine-start id with cancel in flight: starts under way (which read the old keys)
     // are called off before the stop, and the restart follows only a stop this effect awaited.
@@ -100,9 +99,11 @@ Fx handle(const Reducer& reducer, State& state, const actions::ProviderKeysChang
 
 Fx handle(const Reducer& reducer, State& state, const actions::RestartSidecarAfterProviderKeysChanged&)
 {
-    if (!mayRunEngine(state))
+    if (!mayRunEngine(state)) {
+        state.sidecarStarting = false;
         return Fx::none();
-    return startSidecar(reducer, state.workspacePath, state.cloudContext);
+    }
+    return startSidecar(reducer, state, state.workspacePath);
 }
 
 } // namespace AppFeature

@@ -178,6 +178,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::SignOut&)
     state.stopStreaming();
     state.sseConnected = false;
     state.sidecarReady = false;
+    state.sidecarStarting = false;
     state.runtimeDescriptor.reset();
 
     state.pendingPermissions.clear();
@@ -199,9 +200,11 @@ Fx handle(const Reducer& reducer, State& state, const actions::SignOut&)
     stopAwaitingMagicLink(reducer);
     Fx relay = stopRelay(state);
 
-    // An engine start still under way would bring the engine back after the stop below.
-    return Fx::merge(Fx::cancel(EngineStartCancelID::start), Fx::cancel(SidecarCancelID::eventStream),
-                     Fx::cancel(SidecarCancelID::reconnect), std::move(relay),
+    // Everything the session started goes first: the re-reads, loads and sends would reach the
+    // stopped engine (or put a late failure on the sign-in screen), and an engine start still under
+    // way would bring the engine back after the stop below.
+    return Fx::merge(Fx::cancel(SessionWorkCancelID::all), Fx::cancel(EngineStartCancelID::start),
+                     Fx::cancel(SidecarCancelID::eventStream), Fx::cancel(SidecarCancelID::reconnect), std::move(relay),
                      Fx::run(
                          [sidecar = reducer.sidecarClient, cloud = reducer.cloudServiceClient](Send<Action> send,
                                                                                                EffectContext) {

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace AppFeature {
 
 namespace {
@@ -115,7 +117,14 @@ Fx stopRelay(State& state)
     state.relayPollingActive = false;
     state.relayDesktopTokensBySession.clear();
     state.relayCursorsBySession.clear();
+    forgetRelayRegistrationTries(state);
     return Fx::merge(Fx::cancel(RelayCancelID::polling), Fx::cancel(RelayTrafficCancelID::traffic));
+}
+
+void forgetRelayRegistrationTries(State& state)
+{
+    state.relayRegistrationTried.clear();
+    state.relayRegisterFailureShown = false;
 }
 
 Fx handle(const Reducer& reducer, State& state, const actions::EnableRelay&)
@@ -124,8 +133,13 @@ Fx handle(const Reducer& reducer, State& state, const actions::EnableRelay&)
         return Fx::none();
     std::vector<Fx> registrations;
     for (const SessionWithLocation& entry : state.allSessions()) {
-        if (state.relayDesktopTokensBySession.contains(entry.id()))
+        // Once per session per connection: list loads come with every session event, and a cloud
+        // that refuses (offline, an expired sign-in) refuses again until something changes.
+        if (state.relayDesktopTokensBySession.contains(entry.id()) || state.relayRegistrationTried.contains(entry.id()))
             continue;
+        state.relayRegistrationTried.insert(
+            std::lower_bound(state.relayRegistrationTried.begin(), state.relayRegistrationTried.end(), entry.id()),
+            entry.id());
         registrations.push_back(
             Fx::run([cloud = reducer.cloudServiceClient, cloudContext = *state.cloudContext, sessionID = entry.id(),
                      title = entry.title(), project = projectNameOf(entry.location.path)](Send<Action> send,
@@ -156,8 +170,12 @@ Fx handle(const Reducer&, State& state, const actions::RelayRegistered& action)
 Fx handle(const Reducer&, State& state, const actions::RelayRegisterFailed& action)
 {
     qInfo().noquote() << QStringLiteral("[QueltCode] relay register failed: ") + action.message;
-    state.lastError = appLanguage::text(state.language, AppLanguageCopyKey::relayPrefix) + QStringLiteral(": ")
-                      + action.message;
+    // Said once per connection, and never over an error the banner already shows.
+    if (!state.relayRegisterFailureShown && !state.lastError) {
+        state.lastError = appLanguage::text(state.language, AppLanguageCopyKey::relayPrefix) + QStringLiteral(": ")
+                          + action.message;
+        state.relayRegisterFailureShown = true;
+    }
     CrashReporter::captureMessage(action.message, QStringLiteral("relay"), {}, CrashReporter::Level::warning);
     return Fx::none();
 }

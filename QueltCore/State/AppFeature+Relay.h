@@ -32,6 +32,9 @@ Fx handle(const Reducer&, State&, const actions::DisableRelay&);
 
 // Forgets every token and cursor, turns polling off and cancels the loop and all relay traffic.
 Fx stopRelay(State& state);
+// Lets every session's registration be tried (and a failure be said) once more: at a new
+// connection to the engine's event stream, and when the relay stops.
+void forgetRelayRegistrationTries(State& state);
 
 // {"type":"snapshot","sessionID":…,"title":…,"messages":[…]} in this key order, the title left
 // out when there is none, each message as the engine's record. Throws json::EncodingError.

@@ -37,9 +37,30 @@ QCoro::Task<> completeMagicLink(CloudServiceClient cloud, QString token, Send<Ac
     send(actions::AuthCompleted{std::move(result)});
 }
 
+void warnPullFailed(const QString& failureText, const QString& description)
+{
+    CrashReporter::warn(failureText, QStringLiteral("provider-keys"), QVariantMap{{QStringLiteral("error"), description}});
+}
+
 QCoro::Task<> pullProviderKeys(ProviderKeySync sync, CloudDashboardContext cloudContext, EffectContext context)
 {
     co_await sync.pull(cloudContext, context.token);
+}
+
+QCoro::Task<> pullProviderKeysThenGoOn(ProviderKeySync sync, CloudDashboardContext cloudContext, QString failureText,
+                                       EffectContext context)
+{
+    std::exception_ptr failure;
+    try {
+        co_await sync.pull(cloudContext, context.token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    if (isCancellation(failure) || context.isCancelled())
+        std::rethrow_exception(failure);
+    warnPullFailed(failureText, describeFailure(failure));
 }
 
 } // namespace
@@ -78,10 +99,18 @@ Fx providerKeyPullEffect(const Reducer& reducer, const CloudDashboardContext& co
             return pullProviderKeys(sync, context, effect);
         },
         [failureText](const EffectFailure& failure) -> std::optional<Action> {
-            CrashReporter::warn(failureText, QStringLiteral("provider-keys"),
-                                QVariantMap{{QStringLiteral("error"), failure.description}});
+            warnPullFailed(failureText, failure.description);
             return std::nullopt;
         });
+}
+
+std::function<QCoro::Task<>(EffectContext)> providerKeyPullStep(const Reducer& reducer,
+                                                               const CloudDashboardContext& context,
+                                                               const QString& failureText)
+{
+    return [sync = reducer.providerKeySync, context, failureText](EffectContext effect) {
+        return pullProviderKeysThenGoOn(sync, context, failureText, effect);
+    };
 }
 
 QString formatAuthError(const std::exception_ptr& error, AppLanguage language)

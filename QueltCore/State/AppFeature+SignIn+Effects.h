@@ -19,6 +19,11 @@ Fx passwordSignInEffect(const Reducer& reducer, const QString& email, const QStr
 Fx magicLinkCompletionEffect(const Reducer& reducer, const QString& token);
 // Restores the provider keys from the account; a failure leaves a warning breadcrumb only.
 Fx providerKeyPullEffect(const Reducer& reducer, const CloudDashboardContext& context, const QString& failureText);
+// The same pull as the first step of a longer effect (an engine start that must see the keys): a
+// failure leaves the breadcrumb and the effect goes on.
+std::function<QCoro::Task<>(EffectContext)> providerKeyPullStep(const Reducer& reducer,
+                                                               const CloudDashboardContext& context,
+                                                               const QString& failureText);
 
 template <class Case>
 Fx::FailureHandler authFailure(const Reducer& reducer)

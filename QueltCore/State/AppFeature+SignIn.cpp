@@ -35,13 +35,14 @@ void takeOverSignIn(State& state, const CloudAuthBootstrapResult& result)
     state.authProfile = result.profile;
 }
 
-Fx signedInEffects(const Reducer& reducer, const State& state, const CloudDashboardContext& context,
+// The account's keys are pulled; once onboarding is done the engine starts, but only after the pull
+// has written them (it reads them at launch, and sign-out left the keychain empty).
+Fx signedInEffects(const Reducer& reducer, State& state, const CloudDashboardContext& context,
                    const QString& pullFailureText)
 {
-    Fx pull = providerKeyPullEffect(reducer, context, pullFailureText);
     if (!state.hasCompletedOnboarding)
-        return pull;
-    return Fx::merge(std::move(pull), startSidecar(reducer, state.workspacePath, state.cloudContext));
+        return providerKeyPullEffect(reducer, context, pullFailureText);
+    return startSidecar(reducer, state, state.workspacePath, providerKeyPullStep(reducer, context, pullFailureText));
 }
 
 } // namespace

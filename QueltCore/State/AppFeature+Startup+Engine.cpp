@@ -1,3 +1,4 @@
+#include "AppFeature+EngineExit.h"
 #include "AppFeature+EventStream.h"
 #include "AppFeature+Startup.h"
 
@@ -19,6 +20,7 @@ struct EngineStart {
     ProviderKeySync providerKeySync;
     AppPreferencesStore appPreferencesStore;
     QString workingDirectory;
+    EngineStartPrelude prelude;
 
     // The profile written with the keys in the keychain now and the stored developer mode (not
     // the state's), laid over the launch defaults. Throws what makeDefaultConfiguration throws.
@@ -41,6 +43,9 @@ struct EngineStart {
 
 QCoro::Task<> startEngine(EngineStart job, Send<Action> send, EffectContext context)
 {
+    // The keys are read only once the prelude (a key pull) has written them.
+    if (job.prelude)
+        co_await job.prelude(context);
     SidecarLaunchConfiguration configuration = job.configuration();
     SidecarRuntimeDescriptor descriptor = co_await job.sidecarClient.start(std::move(configuration), context.token);
     actions::SidecarStarted started;
@@ -61,10 +66,12 @@ QCoro::Task<> listFirstSessions(SidecarRuntimeDescriptor descriptor, QString dir
 
 } // namespace
 
-Fx startSidecar(const Reducer& reducer, const QString& workspacePath, const std::optional<CloudDashboardContext>&)
+Fx startSidecar(const Reducer& reducer, State& state, const QString& workspacePath, EngineStartPrelude prelude)
 {
+    state.sidecarStarting = true;
     EngineStart job{reducer.sidecarClient, reducer.providerKeySync, reducer.appPreferencesStore,
-                    workspacePath.isEmpty() ? SidecarInstructionsConfig::configDirectory() : workspacePath};
+                    workspacePath.isEmpty() ? SidecarInstructionsConfig::configDirectory() : workspacePath,
+                    std::move(prelude)};
     return Fx::run([job](Send<Action> send, EffectContext context) { return startEngine(job, send, context); },
                    Fx::failWith<actions::SidecarFailed>())
         .cancellable(EngineStartCancelID::start);
@@ -75,6 +82,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::SidecarStarted& a
     const SidecarRuntimeDescriptor& descriptor = action.descriptor;
     state.runtimeDescriptor = descriptor;
     state.sidecarReady = true;
+    state.sidecarStarting = false;
     state.isSwitchingWorkspace = false;
     state.lastError.reset();
 
@@ -99,12 +107,14 @@ Fx handle(const Reducer& reducer, State& state, const actions::SidecarStarted& a
     Fx stream = eventStreamLoopEffect(reducer, descriptor).cancellable(SidecarCancelID::eventStream, CancelInFlight::yes);
     state.shouldCreateFirstSessionAfterOnboarding = false;
 
-    return Fx::merge(Fx::cancel(SidecarCancelID::reconnect), std::move(stream), std::move(list), std::move(create));
+    return Fx::merge(Fx::cancel(SidecarCancelID::reconnect), std::move(stream), std::move(list), std::move(create),
+                     engineExitWatchEffect(reducer, descriptor));
 }
 
 Fx handle(const Reducer&, State& state, const actions::SidecarFailed& action)
 {
     state.sidecarReady = false;
+    state.sidecarStarting = false;
     state.isSwitchingWorkspace = false;
     state.runtimeDescriptor.reset();
     // Streaming is ended as a whole: a chat left "streaming" without an engine would refuse every

@@ -90,7 +90,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::Task&)
 
     if (!state.hasCompletedOnboarding)
         return Fx::none();
-    return startSidecar(reducer, state.workspacePath, state.cloudContext);
+    return startSidecar(reducer, state, state.workspacePath);
 }
 
 } // namespace AppFeature

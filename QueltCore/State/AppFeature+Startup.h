@@ -16,11 +16,15 @@ Fx handle(const Reducer& reducer, State& state, const actions::Task& action);
 Fx handle(const Reducer& reducer, State& state, const actions::SidecarStarted& action);
 Fx handle(const Reducer& reducer, State& state, const actions::SidecarFailed& action);
 
-// Prepares the engine's profile and starts it in `workspacePath` (the profile folder when empty);
-// sends exactly one of sidecarStarted and sidecarFailed, unless a key change cancels it first. The
-// cloud context is accepted and unused: nothing of the cloud account reaches the engine.
-Fx startSidecar(const Reducer& reducer, const QString& workspacePath,
-                const std::optional<CloudDashboardContext>& cloudContext);
+// Work an engine start waits for before it reads the keys (the provider-key pull of a sign-in).
+using EngineStartPrelude = std::function<QCoro::Task<>(EffectContext)>;
+
+// Prepares the engine's profile and starts it in `workspacePath` (the profile folder when empty),
+// after `prelude` when one is given; sends exactly one of sidecarStarted and sidecarFailed, unless
+// a key change or sign-out cancels it first. Marks the start as under way (sidecarStarting). The
+// callers pass the state's folder; nothing of the cloud account reaches the engine.
+Fx startSidecar(const Reducer& reducer, State& state, const QString& workspacePath,
+                EngineStartPrelude prelude = {});
 
 // The cloud context start-up begins with: the environment's, else the stored sign-in's; kept only
 // when it holds an access token. Makes no request; a failure to build either gives none.

@@ -1,7 +1,7 @@
 #pragma once
 
 // The application's one action set: every user intent and every outcome of outside work reaches
-// the state as one of these 92 cases, in declaration order from `task` to `clearError`.
+// the state as one of these 93 cases, in declaration order from `task` to `clearError`.
 //
 // Each case is a small aggregate in AppFeature::actions with named members, `= default` equality
 // and its case name; AppFeature::Action is the variant of all of them. Building and matching:
@@ -13,7 +13,7 @@
 // Members marked secret (passwords, provider keys, relay tokens, the magic link, anything holding
 // the cloud access token) print "<redacted>" in dumps, log lines and test failures.
 //
-// Compile cost: with 92 alternatives, every translation unit that copies, moves or compares an
+// Compile cost: with 93 alternatives, every translation unit that copies, moves or compares an
 // action instantiates libstdc++'s visitation tables for all of them (tens of seconds of CPU in a
 // Debug build on a busy machine); describing one is compiled once, in AppFeatureAction.cpp.
 
@@ -172,6 +172,7 @@ APP_ACTION_0(SseConnected, "sseConnected")
 APP_ACTION_0(SseDisconnected, "sseDisconnected")
 APP_ACTION_1(SidecarStarted, "sidecarStarted", SidecarRuntimeDescriptor, descriptor, field)
 APP_ACTION_1(SidecarFailed, "sidecarFailed", QString, message, field)
+APP_ACTION_3(SidecarExited, "sidecarExited", qint32, pid, field, int, code, field, bool, bySignal, field)
 
 // Cloud dashboard
 APP_ACTION_0(LoadCloud, "loadCloud")
@@ -265,6 +266,7 @@ using Action = std::variant<
     actions::SetPermissionMode, actions::ApprovePermission, actions::PermissionReplied, actions::AnswerQuestion,
     actions::QuestionAnswered, actions::QuestionsLoaded,
     actions::SseEvent, actions::SseConnected, actions::SseDisconnected, actions::SidecarStarted, actions::SidecarFailed,
+    actions::SidecarExited,
     actions::LoadCloud, actions::CloudLoaded, actions::CloudFailed,
     actions::UpdateAuthEmail, actions::UpdateAuthMethod, actions::UpdateAuthPassword, actions::UpdateAuthConsent,
     actions::AuthRestoreCompleted, actions::SignIn, actions::ResendMagicLink, actions::UseAnotherEmail,
@@ -281,7 +283,7 @@ using Action = std::variant<
     actions::ClearError>;
 
 inline constexpr std::size_t actionCaseCount = std::variant_size_v<Action>;
-static_assert(actionCaseCount == 92);
+static_assert(actionCaseCount == 93);
 
 namespace detail {
 template <std::size_t... I>
@@ -306,6 +308,6 @@ QString describe(const Action& action);
 
 } // namespace AppFeature
 
-// Describing an action visits all 92 cases with their payload records: compiled once, in
+// Describing an action visits all 93 cases with their payload records: compiled once, in
 // AppFeatureAction.cpp, rather than in every test that prints an action.
 extern template QString describeValue(const AppFeature::Action&);

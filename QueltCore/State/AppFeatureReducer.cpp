@@ -5,6 +5,7 @@
 #include "AppFeature+Onboarding.h"
 #include "AppFeature+Preferences.h"
 #include "AppFeature+EngineEvents.h"
+#include "AppFeature+EngineExit.h"
 #include "AppFeature+Prompts.h"
 #include "AppFeature+ChatSending.h"
 #include "AppFeature+Reconciliation.h"
@@ -31,7 +32,11 @@ Fx handle(const Reducer&, State&, const A&)
 
 Fx Reducer::reduce(State& state, const Action& action) const
 {
-    return std::visit([&](const auto& payload) -> Fx { return handle(*this, state, payload); }, action);
+    Fx effect = std::visit([&](const auto& payload) -> Fx { return handle(*this, state, payload); }, action);
+    // Sign-out ends the work of the session it ends, but not its own stop and sign-out.
+    if (effect.isNone() || std::holds_alternative<actions::SignOut>(action))
+        return effect;
+    return effect.cancellable(SessionWorkCancelID::all);
 }
 
 Reducer Reducer::live()

@@ -97,6 +97,10 @@ struct UnsentPrompt {
     X(std::optional<QString>, onboardingKeysError, std::nullopt, field)                             \
     /* engine link */                                                                               \
     X(bool, sidecarReady, false, field)                                                             \
+    /* an engine start is under way (what the welcome screen's "starting" line says) */           \
+    X(bool, sidecarStarting, false, field)                                                          \
+    /* when the engine last ended by itself; a second end within a minute is not restarted */     \
+    X(std::optional<QDateTime>, lastEngineExitAt, std::nullopt, field)                              \
     X(std::optional<SidecarRuntimeDescriptor>, runtimeDescriptor, std::nullopt, field)              \
     X(bool, sseConnected, false, field)                                                             \
     X(std::optional<QString>, lastError, std::nullopt, field)                                       \
@@ -128,6 +132,10 @@ struct UnsentPrompt {
     X(RelayTokens, relayDesktopTokensBySession, {}, secret)                                         \
     X(bool, relayPollingActive, false, field)                                                       \
     X(RelayCursors, relayCursorsBySession, {}, field)                                               \
+    /* sessions whose registration was tried since the engine's stream (re)connected; sorted */   \
+    X(QStringList, relayRegistrationTried, {}, field)                                               \
+    /* a failed registration has been shown since then */                                         \
+    X(bool, relayRegisterFailureShown, false, field)                                                \
     X(std::optional<QString>, activeShareLink, std::nullopt, field)
 
 struct State {

@@ -3,6 +3,7 @@
 // a user typing into the window. A screenshot of each step goes to screenshots/real-engine-window-*.
 
 #include "Chat/MarkdownTextPart.h"
+#include "OnboardingTestSupport.h"
 #include "Chat/PastedDataStore.h"
 #include "Security/InMemoryKeychain.h"
 #include "Shell/AppScreens.h"
@@ -66,11 +67,14 @@ protected:
             TestModelServer::Reply::text({QStringLiteral("Hello from "), QStringLiteral("the scripted model.")}, 20));
         model.enqueue(TestModelServer::Reply::text({QStringLiteral("Once more, "), QStringLiteral("hello.")}, 20));
 
-        // As the app left things after onboarding: a folder chosen, the z-ai key in the keychain.
+        // As the app left things after onboarding: a folder chosen, the z-ai key in the keychain (a
+        // first run has none of it).
         reducer.appPreferencesStore.saveLanguage(AppLanguage::en);
-        reducer.appPreferencesStore.saveOnboardingCompleted(true);
-        reducer.appPreferencesStore.saveWorkspacePath(project);
-        reducer.providerKeySync.saveLocal(QStringLiteral("z-ai"), zAiKey);
+        if (!firstRun) {
+            reducer.appPreferencesStore.saveOnboardingCompleted(true);
+            reducer.appPreferencesStore.saveWorkspacePath(project);
+            reducer.providerKeySync.saveLocal(QStringLiteral("z-ai"), zAiKey);
+        }
 
         ThemeStyle::follow(ui);
         store = std::make_unique<AppStore>(AppFeature::State{}, countingIdleEvents());
@@ -188,6 +192,7 @@ protected:
         EXPECT_FALSE(saveScreenshot(window.get(), QStringLiteral("real-engine-window-") + step).isEmpty());
     }
 
+    bool firstRun = false;
     PrivateHome home;
     QTemporaryDir root;
     QString project = QDir(root.path()).canonicalPath() + QStringLiteral("/project");
@@ -296,3 +301,45 @@ TEST_F(RealEngineWindow, APromptTypedOnTheWelcomeScreenIsAnsweredAndTheChatGoesO
 }
 
 } // namespace
+
+namespace {
+
+// A new user's first run: a fresh home, nothing stored, onboarding still to do.
+class RealEngineFirstRun : public RealEngineWindow {
+protected:
+    RealEngineFirstRun() { firstRun = true; }
+};
+
+} // namespace
+
+TEST_F(RealEngineFirstRun, OnboardingWithAKeyAndNoFolderEndsAtARunningEngineWithoutARelaunch)
+{
+    ASSERT_TRUE(waitUntil([&] { return rootView->screen() == RootView::Screen::onboarding; }, widgetBoundMs));
+    auto* onboarding = qobject_cast<OnboardingView*>(rootView->onboardingScreen());
+    ASSERT_TRUE(onboarding);
+    onboardingtest::goToProviders(*onboarding);
+    onboardingtest::typeKey(*onboarding, QStringLiteral("z-ai"), zAiKey);
+    onboardingtest::settle(*onboarding);
+    snapshot(QStringLiteral("first-run-1-keys"));
+    onboardingtest::click(onboardingtest::primary(*onboarding));
+
+    ASSERT_TRUE(waitUntil([&] { return rootView->welcomeScreen() && rootView->welcomeScreen()->isVisible(); },
+                          widgetBoundMs))
+        << dump();
+    QWidget* welcome = rootView->welcomeScreen();
+    auto* starting = welcome->findChild<QWidget*>(QStringLiteral("welcome-engine-starting"));
+    ASSERT_TRUE(starting);
+    // What the welcome screen says is true: either the start is under way or it is over.
+    EXPECT_TRUE(store->state().sidecarStarting || store->state().sidecarReady) << dump();
+    EXPECT_EQ(starting->isVisible(), store->state().sidecarStarting && !store->state().sidecarReady);
+    snapshot(QStringLiteral("first-run-2-starting"));
+
+    ASSERT_TRUE(waitUntil([&] { return store->state().sidecarReady || store->state().lastError; }, engineBootBoundMs))
+        << dump();
+    ASSERT_TRUE(store->state().sidecarReady) << dump();
+    EXPECT_EQ(store->state().lastError, std::nullopt);
+    EXPECT_TRUE(starting->isHidden());
+    EXPECT_TRUE(supervisor->pid().has_value());
+    EXPECT_TRUE(store->state().workspacePath.isEmpty());
+    snapshot(QStringLiteral("first-run-3-ready"));
+}

@@ -1,3 +1,5 @@
+#include "Chat/PastedDataStore.h"
+#include "Shell/AppScreens.h"
 #include "Shell/RootView.h"
 #include "Shell/RootViewErrorBanner.h"
 #include "Shell/RootViewSettingsSheet.h"
@@ -10,6 +12,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -469,6 +473,55 @@ TEST_F(RootViewTest, TheErrorBannerShowsLastErrorAndItsCloseButtonSendsClearErro
     EXPECT_EQ(recording.sentOf<actions::ClearError>().size(), 1u);
     recording.setState([](State& state) { state.lastError.reset(); });
     EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(RootViewTest, ALongErrorTakesTwoLinesOverTheChatAndTheComposerStaysInView)
+{
+    QTemporaryDir pasted;
+    auto pastedData = std::make_shared<PastedDataStore>(pasted.filePath(QStringLiteral("pasted")));
+    ASSERT_TRUE(pastedData->open());
+    const ComposerChoosers noPanels{
+        .chooseFiles = [](QWidget*, const QString&) { return QList<QUrl>(); },
+        .chooseFolder = [](QWidget*, const QString&) { return std::optional<QString>(); },
+    };
+    recording.setState([](State& state) {
+        state.language = AppLanguage::en;
+        state.workspacePath = QStringLiteral("/srv/shop");
+        state.sidecarReady = true;
+        OCSession session;
+        session.id = QStringLiteral("ses_1");
+        session.title = QStringLiteral("Shop");
+        state.sessions = {session};
+        state.selection = Selection::chat(QStringLiteral("ses_1"));
+    });
+    view = std::make_unique<RootView>(recording.store, context, appScreens(noPanels, pastedData), testEnvironment());
+    view->resize(1000, 640);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+
+    const QString message = QStringLiteral("Engine request failed: ")
+                            + QStringLiteral("connection refused while reading the answer of the engine; ").repeated(60);
+    recording.setState([&](State& state) { state.lastError = message; });
+    RootViewErrorBanner* banner = view->errorBanner();
+    ASSERT_TRUE(banner->isVisible());
+    QCoreApplication::processEvents();
+
+    // Two lines at most, cut with an ellipsis, the whole text in the tooltip.
+    const QStringList lines = banner->shownText().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+    EXPECT_EQ(banner->findChild<QLabel*>(QStringLiteral("error-banner-text"))->toolTip(), message);
+    const int lineHeight = QFontMetrics(banner->findChild<QLabel*>(QStringLiteral("error-banner-text"))->font()).lineSpacing();
+    EXPECT_LE(banner->height(), 2 * lineHeight + 20 + 4);
+    EXPECT_EQ(banner->geometry().bottom(), view->height() - 17);
+
+    // The composer stays in view above the banner's top edge.
+    auto* input = view->findChild<QPlainTextEdit*>(QStringLiteral("chat-input"));
+    ASSERT_TRUE(input);
+    ASSERT_TRUE(input->isVisible());
+    const QRect inputInRoot(input->mapTo(view.get(), QPoint(0, 0)), input->size());
+    EXPECT_LT(inputInRoot.top(), banner->geometry().top());
+    EXPECT_FALSE(saveScreenshot(view.get(), QStringLiteral("root-view-long-error")).isEmpty());
 }
 
 TEST(RootViewErrorBanner, CutsALongErrorToTwoLinesWithAnEllipsis)

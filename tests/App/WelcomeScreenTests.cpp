@@ -109,13 +109,16 @@ TEST_F(WelcomeScreenTest, SendIsEnabledOnlyWithTextAFolderAndAReadyEngineButRetu
         QString draft;
         QString folder;
         bool ready;
+        bool starting;
         bool canSend;
         bool returnSends;
     } cases[] = {
-        {"all there", QStringLiteral("build a shop"), QStringLiteral("/srv/shop"), true, true, true},
-        {"blank text", QStringLiteral("  \n "), QStringLiteral("/srv/shop"), true, false, false},
-        {"no folder", QStringLiteral("build a shop"), QString(), true, false, true},
-        {"engine starting", QStringLiteral("build a shop"), QStringLiteral("/srv/shop"), false, false, true},
+        {"all there", QStringLiteral("build a shop"), QStringLiteral("/srv/shop"), true, false, true, true},
+        {"blank text", QStringLiteral("  \n "), QStringLiteral("/srv/shop"), true, false, false, false},
+        {"no folder", QStringLiteral("build a shop"), QString(), true, false, false, true},
+        {"engine starting", QStringLiteral("build a shop"), QStringLiteral("/srv/shop"), false, true, false, true},
+        // A start that failed or was given up: no claim that one is under way.
+        {"engine not starting", QStringLiteral("build a shop"), QStringLiteral("/srv/shop"), false, false, false, true},
     };
     make();
     for (const Case& c : cases) {
@@ -123,13 +126,14 @@ TEST_F(WelcomeScreenTest, SendIsEnabledOnlyWithTextAFolderAndAReadyEngineButRetu
             s.chatDraft = c.draft;
             s.workspacePath = c.folder;
             s.sidecarReady = c.ready;
+            s.sidecarStarting = c.starting;
         });
         EXPECT_EQ(sendButton()->isEnabled(), c.canSend) << c.name;
         const std::size_t before = sends();
         QTest::keyClick(input(), Qt::Key_Return);
         QTest::mouseClick(sendButton(), Qt::LeftButton);
         EXPECT_EQ(sends(), before + (c.returnSends ? 1 : 0) + (c.canSend ? 1 : 0)) << c.name;
-        EXPECT_EQ(visible("welcome-engine-starting"), !c.ready) << c.name;
+        EXPECT_EQ(visible("welcome-engine-starting"), c.starting) << c.name;
         EXPECT_EQ(visible("welcome-open-folder-button"), c.folder.isEmpty()) << c.name;
     }
 }

@@ -367,6 +367,55 @@ TEST_F(SidecarSupervisorTest, StartAfterTheEngineDiedLaunchesANewOne)
     EXPECT_EQ(readFile(pidPath), QByteArray::number(*second.pid) + '\n');
 }
 
+TEST_F(SidecarSupervisorTest, AnEngineEndingByItselfIsReportedWithHowItEnded)
+{
+    // Each row: how the engine is ended from outside, and what the waiter is told.
+    struct Row {
+        int signal;
+        SidecarExit expected; // pid filled in below
+    };
+    const Row rows[] = {
+        {SIGKILL, SidecarExit{0, SIGKILL, true}},
+        {SIGTERM, SidecarExit{0, SIGTERM, true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.signal);
+        const SidecarRuntimeDescriptor engine = startOrFail(configuration());
+        ASSERT_TRUE(engine.pid);
+        const auto exit = begin(supervisor->waitForExit(*engine.pid, {}));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(exit->done);
+        ::kill(*engine.pid, row.signal);
+        finish(exit);
+        SidecarExit expected = row.expected;
+        expected.pid = *engine.pid;
+        EXPECT_EQ(exit->value, std::optional<std::optional<SidecarExit>>(expected));
+    }
+}
+
+TEST_F(SidecarSupervisorTest, AnEngineTheSupervisorEndsIsNoNewsToItsWaiters)
+{
+    const SidecarRuntimeDescriptor engine = startOrFail(configuration());
+    const auto stopped = begin(supervisor->waitForExit(*engine.pid, {}));
+    runVoid(supervisor->stop());
+    finish(stopped);
+    EXPECT_EQ(stopped->value, std::optional<std::optional<SidecarExit>>(std::optional<SidecarExit>()));
+
+    // Another pid than the engine held, or none held: told at once.
+    const auto none = run(supervisor->waitForExit(*engine.pid, {}));
+    EXPECT_EQ(none->value, std::optional<std::optional<SidecarExit>>(std::optional<SidecarExit>()));
+    const SidecarRuntimeDescriptor next = startOrFail(configuration());
+    const auto other = run(supervisor->waitForExit(*engine.pid, {}));
+    EXPECT_EQ(other->value, std::optional<std::optional<SidecarExit>>(std::optional<SidecarExit>()));
+
+    // A cancelled wait ends with the cancellation.
+    CancellationToken token;
+    const auto cancelled = begin(supervisor->waitForExit(*next.pid, token));
+    token.cancel();
+    finish(cancelled);
+    EXPECT_TRUE(cancelled->cancelled());
+}
+
 TEST_F(SidecarSupervisorTest, EngineIgnoringTermIsKilled)
 {
     const SidecarRuntimeDescriptor d = startOrFail(configuration(QStringLiteral("ignore-term")));

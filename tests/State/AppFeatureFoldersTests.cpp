@@ -158,7 +158,8 @@ TEST_F(Folders, WithoutAnEngineASwitchStartsOneOnlyWhenSignedInAndPastOnboarding
                 throw SidecarBootstrapError::processLaunchFailed(QString::fromLatin1("scripted"));
             co_return SidecarRuntimeDescriptor{};
         };
-        if (ready && startSidecar(reducer, dir, std::nullopt).isNone())
+        State probe;
+        if (ready && startSidecar(reducer, probe, dir).isNone())
             GTEST_SKIP() << "the engine start is not merged into this branch yet";
         AppTestStore store(initial, reducer, e.clock.clock());
         store.setExhaustive(false);

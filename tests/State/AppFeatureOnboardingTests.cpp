@@ -44,6 +44,7 @@ TEST_F(OnboardingTest, CompletingWithAFolderAndAPromptStartsTheEngineThenTheFirs
         s.shouldAutoSendPromptAfterOnboarding = true;
         s.selection.reset();
         s.sessions.clear();
+        s.sidecarStarting = true;
     });
     EXPECT_TRUE(harness.reducer().appPreferencesStore.loadOnboardingCompleted());
     store.receive<actions::SidecarStarted>([](State& s) { EXPECT_FALSE(s.shouldCreateFirstSessionAfterOnboarding); });
@@ -67,30 +68,42 @@ TEST_F(OnboardingTest, CompletingWhileTheEngineRunsAsksForTheFirstChatOnly)
     EXPECT_TRUE(sidecar.records->starts.empty());
 }
 
-TEST_F(OnboardingTest, CompletingWithoutAFolderOrSignedOutStartsNothing)
+TEST_F(OnboardingTest, CompletingWithoutAFolderStartsTheEngineAsStartUpWouldAndSignedOutStartsNothing)
 {
     struct Case {
         const char* name;
-        QString folder;
         AuthStatus auth;
+        bool starts;
     };
-    for (const Case& c : {Case{"no folder", QString(), AuthStatus::authenticated},
-                          Case{"signed out", project, AuthStatus::signedOut}}) {
+    for (const Case& c : {Case{"no folder", AuthStatus::authenticated, true},
+                          Case{"no folder, signed out", AuthStatus::signedOut, false}}) {
         SCOPED_TRACE(c.name);
         harness.reducer().appPreferencesStore.saveOnboardingCompleted(false);
+        const std::size_t startsBefore = sidecar.records->starts.size();
         State initial;
-        initial.workspacePath = c.folder;
         initial.authStatus = c.auth;
         AppFeatureTestStore store(initial, stubs.reducer(), clock.clock());
+        store.skipInFlightEffects();
+        store.setExhaustive(false);
         store.send(actions::CompleteOnboarding{QStringLiteral("Hello")}, [&](State& s) {
             s.hasCompletedOnboarding = true;
             s.chatDraft = QStringLiteral("Hello");
-            s.shouldCreateFirstSessionAfterOnboarding = !c.folder.isEmpty();
-            s.shouldAutoSendPromptAfterOnboarding = !c.folder.isEmpty();
+            s.sidecarStarting = c.starts;
         });
         EXPECT_TRUE(harness.reducer().appPreferencesStore.loadOnboardingCompleted());
+        if (!c.starts) {
+            EXPECT_EQ(sidecar.records->starts.size(), startsBefore);
+            continue;
+        }
+        // Ready without a chat: the first chat waits for a folder.
+        store.receive<actions::SidecarStarted>([](State& s) {
+            EXPECT_TRUE(s.sidecarReady);
+            EXPECT_FALSE(s.sidecarStarting);
+        });
+        ASSERT_EQ(sidecar.records->starts.size(), startsBefore + 1);
+        EXPECT_EQ(sidecar.records->starts.back().workingDirectory, home.profilePath());
+        EXPECT_EQ(stubs.count<actions::CreateNewSession>(), 0);
     }
-    EXPECT_TRUE(sidecar.records->starts.empty());
 }
 
 TEST_F(OnboardingTest, OnboardingKeysAreWrittenToTheKeychainAndStartNothing)
@@ -169,12 +182,14 @@ TEST_F(OnboardingTest, AKeyChangeStopsTheEngineAndStartsItWithTheNewKeys)
         s.lastError.reset();
         s.pendingPermissions.clear();
         s.pendingQuestions.clear();
+        s.sidecarStarting = true;
     });
     store.receive(actions::RestartSidecarAfterProviderKeysChanged{});
     EXPECT_EQ(sidecar.records->stops, 1);
     store.receive(actions::SidecarStarted{engine.descriptor()}, [&](State& s) {
         s.runtimeDescriptor = engine.descriptor();
         s.sidecarReady = true;
+        s.sidecarStarting = false;
     });
     store.receive(actions::SseConnected{}, [](State& s) { s.sseConnected = true; });
     ASSERT_EQ(sidecar.records->starts.size(), 1u);

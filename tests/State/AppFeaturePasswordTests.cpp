@@ -197,3 +197,41 @@ TEST(AppFeaturePassword, AProviderKeyThatCannotBeDeletedIsReportedAndTheOthersAr
                   },
                   20'000);
 }
+
+TEST(AppFeatureSignOut, SignOutMidAnswerEndsEveryChatEffectSoNothingReachesTheEngineAfterwards)
+{
+    EngineChatHarness h;
+    const QString folder = h.project();
+    h.engine.answerJson("GET", "/session/ses_1/message", 200, "[]");
+    TestHttpServer::Response silent;
+    silent.neverAnswer = true;
+    h.engine.answer("POST", "/session/ses_1/prompt_async", silent);
+    AppFeature::Reducer reducer = h.reducer();
+    reducer.sidecarClient.stop = []() -> QCoro::Task<> { co_return; };
+    State state = h.readyState(folder);
+    state.sessions = {chatSession(QStringLiteral("ses_1"), 1, folder)};
+    state.selection = Selection::chat(QStringLiteral("ses_1"));
+    state.chatDraft = QStringLiteral("Build it");
+    AppTestStore store(state, reducer, h.clock.clock());
+    store.setExhaustive(false);
+
+    // A prompt on its way to the engine, and the 2-second re-read loop of the answer.
+    store.send(actions::SendChatDraft{});
+    store.send(actions::PromptSent{QStringLiteral("ses_1"), folder});
+    ASSERT_TRUE(store.runUntil(
+        [&] { return !h.requestsTo("POST", "/session/ses_1/prompt_async").isEmpty(); }, 20'000));
+
+    store.send(actions::SignOut{});
+    store.receive(actions::SignedOut{}, {}, 20'000);
+    ASSERT_TRUE(store.runUntil([&] { return store.runningEffects() == 0; }, 20'000))
+        << store.runningEffects() << " effect(s) of the signed-out session still run";
+
+    const qsizetype before = h.engine.requests().size();
+    for (int second = 0; second < 10; ++second) {
+        h.clock.advance(1000);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(h.engine.requests().size(), before);
+    EXPECT_FALSE(store.state().lastError);
+    EXPECT_EQ(store.state().authStatus, AuthStatus::signedOut);
+}

@@ -97,7 +97,7 @@ TEST(AppFeatureRelay, RegistrationKeepsTheTokenAndPushesTheSnapshotWithTheRelayT
     state.sessions = {state.sessions.first()};
     auto store = f.store(state);
 
-    store->send(actions::EnableRelay{});
+    store->send(actions::EnableRelay{}, [](State& s) { s.relayRegistrationTried = {QStringLiteral("s1")}; });
     store->receive(actions::RelayRegistered{QStringLiteral("s1"), QStringLiteral("desk-1")},
                    [](State& s) {
                        s.relayDesktopTokensBySession.insert(QStringLiteral("s1"), QStringLiteral("desk-1"));
@@ -125,6 +125,56 @@ TEST(AppFeatureRelay, RegistrationKeepsTheTokenAndPushesTheSnapshotWithTheRelayT
     const auto pulled = f.h.cloud.requestsTo("v1/relay/pull").first();
     EXPECT_EQ(pulled.rawQuery, QByteArray("cursor=0"));
     EXPECT_FALSE(pulled.hasHeader("authorization"));
+}
+
+TEST(AppFeatureRelay, ARefusedRegistrationIsTriedOncePerSessionPerConnectionAndSaidOnce)
+{
+    RelayFixture f;
+    f.h.cloud.cloud.fail("POST", "v1/relay/register", 401, "unauthorized");
+    auto store = f.store(f.state());
+    const auto registrations = [&] { return f.h.cloud.cloud.requestCount("POST", "v1/relay/register"); };
+    const auto bothRefused = [](CloudTestStore& s) {
+        s.receive<actions::RelayRegisterFailed>({}, 20'000);
+        s.receive<actions::RelayRegisterFailed>({}, 20'000);
+    };
+
+    // Both sessions are tried; of the two failures the banner says one.
+    store->send(actions::EnableRelay{}, [](State& s) {
+        s.relayRegistrationTried = {QStringLiteral("s1"), QStringLiteral("s2")};
+    });
+    store->setExhaustive(false);
+    bothRefused(*store);
+    const std::optional<QString> said = store->state().lastError;
+    ASSERT_TRUE(said);
+    EXPECT_TRUE(said->startsWith(QStringLiteral("Relay: "))) << said->toStdString();
+    EXPECT_EQ(f.reducedOf<actions::RelayRegisterFailed>().size(), 2u);
+
+    // Every later list load asks again: nothing goes to the cloud, the closed banner stays closed.
+    store->send(actions::ClearError{});
+    for (int i = 0; i < 3; ++i)
+        store->send(actions::EnableRelay{});
+    EXPECT_EQ(store->runningEffects(), 0);
+    EXPECT_EQ(store->pendingReceived(), 0u);
+    EXPECT_EQ(registrations(), 2);
+    EXPECT_FALSE(store->state().lastError);
+
+    // A new connection to the engine's stream tries each session once more, and says so once more.
+    store->send(actions::SseDisconnected{});
+    store->send(actions::SseConnected{});
+    store->send(actions::EnableRelay{});
+    bothRefused(*store);
+    EXPECT_EQ(registrations(), 4);
+    EXPECT_TRUE(store->state().lastError && store->state().lastError->startsWith(QStringLiteral("Relay: ")));
+    store->skipInFlightEffects(); // the reconnect wait
+
+    // Never over an error the banner already shows.
+    State failedChat = f.state();
+    failedChat.lastError = QStringLiteral("The chat failed");
+    auto second = f.store(failedChat);
+    second->setExhaustive(false);
+    second->send(actions::EnableRelay{});
+    bothRefused(*second);
+    EXPECT_EQ(second->state().lastError, QStringLiteral("The chat failed"));
 }
 
 TEST(AppFeatureRelay, APulledTextBecomesAPromptAndOnlyKnownRepliesToAskedRequestsAreHonoured)

@@ -231,3 +231,47 @@ TEST(AppFeatureSignIn, AMagicLinkWithoutConsentFailsAtOnceAndAnEmptyAddressDoesN
     });
     EXPECT_TRUE(h.cloud.cloud.requests().isEmpty());
 }
+
+TEST(AppFeatureSignIn, ASignInAfterSignOutStartsTheEngineOnlyOnceTheAccountsKeysArePulled)
+{
+    PrivateHome home;
+    CloudReducerHarness h;
+    h.cloud.cloud.respond("GET", "v1/provider-keys/u-77/reveal",
+                          R"({"providers":[{"provider":"z-ai","key":"zai-pulled-key"}]})");
+    RecordingSidecarClient engine;
+    AppFeature::Reducer reducer = h.reducer();
+    reducer.sidecarClient.start = engine.client(SidecarRuntimeDescriptor{}).start;
+    StubbedActions<actions::SidecarStarted> stubs(reducer);
+    CloudAuthBootstrapResult result;
+    result.context = h.signedInContext(QStringLiteral("u-77"));
+    result.message = QStringLiteral("Signed in.");
+
+    struct Row {
+        const char* name;
+        AuthStatus before;
+        Action action;
+    };
+    const Row rows[] = {
+        {"sign-in", AuthStatus::signedOut, actions::AuthCompleted{result}},
+        {"restored sign-in", AuthStatus::restoring, actions::AuthRestoreCompleted{result}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Sign-out left the keychain without keys.
+        h.app.keychain->asClient().deleteData(ProviderKeyLocalStore::serviceName, QStringLiteral("z-ai"));
+        State state = signedOutState();
+        state.authStatus = row.before;
+        state.hasCompletedOnboarding = true;
+        CloudTestStore store(state, stubs.reducer(), h.clock.clock());
+        store.setExhaustive(false);
+        const std::size_t startsBefore = engine.records->starts.size();
+
+        store.send(row.action, [](State& s) { EXPECT_TRUE(s.sidecarStarting); });
+        store.receive<actions::SidecarStarted>({}, 20'000);
+        ASSERT_EQ(engine.records->starts.size(), startsBefore + 1);
+        EXPECT_EQ(engine.records->starts.back().environment[QStringLiteral("ZHIPU_API_KEY")],
+                  QStringLiteral("zai-pulled-key"));
+        EXPECT_EQ(h.providerKey(QStringLiteral("z-ai")), QByteArray("zai-pulled-key"));
+    }
+    EXPECT_EQ(stubs.count<actions::SidecarStarted>(), 2);
+}

@@ -271,10 +271,12 @@ TEST_F(EngineStartTest, OnboardingDoneStartsTheEngineWithTheKeychainKeysAndThePr
     store.send(actions::Task{}, [](State& s) {
         s.hasCompletedOnboarding = true;
         s.developerMode = true;
+        s.sidecarStarting = true;
     });
     store.receive(actions::SidecarStarted{engine.descriptor()}, [&](State& s) {
         s.runtimeDescriptor = engine.descriptor();
         s.sidecarReady = true;
+        s.sidecarStarting = false;
     });
     store.receive(actions::SseConnected{}, [](State& s) { s.sseConnected = true; });
 
@@ -353,8 +355,14 @@ TEST_F(EngineStartTest, EveryFailureOfTheStartEndsInOneSidecarFailed)
         initial.lastError = QStringLiteral("earlier");
         CapturedLog log;
         AppFeatureTestStore store(initial, failing, clock.clock());
-        store.send(actions::Task{}, [](State& s) { s.hasCompletedOnboarding = true; });
-        store.receive(actions::SidecarFailed{c.message}, [&](State& s) { s.lastError = c.message; });
+        store.send(actions::Task{}, [](State& s) {
+            s.hasCompletedOnboarding = true;
+            s.sidecarStarting = true;
+        });
+        store.receive(actions::SidecarFailed{c.message}, [&](State& s) {
+            s.lastError = c.message;
+            s.sidecarStarting = false;
+        });
         EXPECT_TRUE(log.contains(QStringLiteral("[QueltCode] sidecar failed: ") + c.message));
     }
 }
@@ -472,7 +480,7 @@ TEST_F(EngineStartTest, StartsAndAKeyChangeArrivingTogetherLeaveOneEngineWithThe
     store.skipInFlightEffects();
 
     // Two starts (a folder switch, a sign-in) read the old key; the key changes while both boot.
-    store.send(actions::RestartSidecarAfterProviderKeysChanged{});
+    store.send(actions::RestartSidecarAfterProviderKeysChanged{}, [](State& s) { s.sidecarStarting = true; });
     store.send(actions::RestartSidecarAfterProviderKeysChanged{});
     ASSERT_EQ(supervisor.d->pendingStarts.size(), 2u);
     reducer.providerKeySync.saveLocal(QStringLiteral("z-ai"), QStringLiteral("new-key"));
@@ -485,6 +493,7 @@ TEST_F(EngineStartTest, StartsAndAKeyChangeArrivingTogetherLeaveOneEngineWithThe
     store.receive(actions::SidecarStarted{engine.descriptor()}, [&](State& s) {
         s.runtimeDescriptor = engine.descriptor();
         s.sidecarReady = true;
+        s.sidecarStarting = false;
     });
     store.receive(actions::SseConnected{}, [](State& s) { s.sseConnected = true; });
 
