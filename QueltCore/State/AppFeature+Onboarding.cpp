@@ -1,5 +1,7 @@
 #include "AppFeature+Onboarding.h"
 
+#include "AppFeature+Prompts.h"
+
 #include "AppFeature+Startup.h"
 
 namespace AppFeature {
@@ -86,8 +88,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::ProviderKeysChang
     state.runtimeDescriptor.reset();
     state.stopStreaming();
     state.lastError.reset();
-    state.pendingPermissions.clear();
-    state.pendingQuestions.clear();
+    forgetEnginePrompts(state);
 
     // Under the engine-start id with cancel in flight: starts under way (which read the old keys)
     // are called off before the stop, and the restart follows only a stop this effect awaited.

@@ -2,6 +2,7 @@
 
 #include "AppFeature+ChatSending.h"
 #include "AppFeature+Folders.h"
+#include "AppFeature+Prompts.h"
 #include "AppFeature+SessionRules.h"
 
 #include "Observability/CrashReporter.h"
@@ -21,16 +22,6 @@ void sortNewestFirst(QList<OCSession>& sessions)
     std::stable_sort(sessions.begin(), sessions.end(), [](const OCSession& a, const OCSession& b) {
         return projectPath::createdSortKey(a) > projectPath::createdSortKey(b);
     });
-}
-
-// Two canonical folders are one when their texts agree or they resolve to the same real folder
-// (the engine may name a folder through other links than the app does).
-bool sameFolder(const QString& a, const QString& b)
-{
-    if (a == b)
-        return true;
-    const QString realA = QFileInfo(a).canonicalFilePath();
-    return !realA.isEmpty() && realA == QFileInfo(b).canonicalFilePath();
 }
 
 // Relaying a chat needs both the cloud account and the engine.
@@ -62,8 +53,6 @@ void clearOpenChat(State& state)
 {
     state.selection.reset();
     state.messages.clear();
-    state.pendingPermissions.clear();
-    state.pendingQuestions.clear();
     state.stopStreaming();
     state.activeShareLink.reset();
 }
@@ -122,8 +111,6 @@ Fx handle(const Reducer& reducer, State& state, const actions::SelectChat& actio
     state.selection = Selection::chat(id);
     state.messages.clear();
     state.stopStreaming();
-    state.pendingPermissions.clear();
-    state.pendingQuestions.clear();
     state.activeChatSubTab = ChatSubTab::chat;
     CrashReporter::setTag(QStringLiteral("chatID"), id);
     CrashReporter::setTag(QStringLiteral("chatKind"), QStringLiteral("local"));
@@ -137,6 +124,8 @@ Fx handle(const Reducer& reducer, State& state, const actions::SelectChat& actio
     effects.push_back(relayIfReady(state));
     effects.push_back(Fx::cancel(ReconciliationCancelID::polling));
     effects.push_back(Fx::cancel(SyncCancelID::debounce));
+    // What the chat still waits on, also what was asked while the app was not listening.
+    effects.push_back(pendingPromptsRereadEffect(state, directoryForSession(id, state)));
     return Fx::merge(std::move(effects));
 }
 

@@ -1,4 +1,5 @@
 #include "AppFeature+EventStream.h"
+#include "AppFeature+Prompts.h"
 #include "AppFeature+Startup.h"
 
 #include "Observability/CrashReporter.h"
@@ -72,6 +73,9 @@ Fx startSidecar(const Reducer& reducer, const QString& workspacePath, const std:
 Fx handle(const Reducer& reducer, State& state, const actions::SidecarStarted& action)
 {
     const SidecarRuntimeDescriptor& descriptor = action.descriptor;
+    // A new engine process knows nothing of what an earlier one asked.
+    if (state.runtimeDescriptor != descriptor)
+        forgetEnginePrompts(state);
     state.runtimeDescriptor = descriptor;
     state.sidecarReady = true;
     state.isSwitchingWorkspace = false;

@@ -11,14 +11,15 @@ namespace {
 
 TEST(AppFeatureAction, CaseNamesFollowDeclarationOrder)
 {
-    ASSERT_EQ(actionCaseNames.size(), 92u);
+    ASSERT_EQ(actionCaseNames.size(), 93u);
     EXPECT_STREQ(actionCaseNames.front(), "task");
     EXPECT_STREQ(actionCaseNames.back(), "clearError");
     const std::pair<std::size_t, const char*> samples[] = {
         {3, "selectChat"},         {14, "deleteFailed"},     {20, "activeSessionReconciled"},
-        {25, "openLocalProject"},  {38, "sseEvent"},         {43, "loadCloud"},
-        {50, "authRestoreCompleted"}, {57, "authFailed"},    {67, "signedOut"},
-        {75, "appDidResignActive"}, {80, "enableRelay"},     {90, "disableRelay"},
+        {25, "openLocalProject"},  {37, "questionReplyFailed"}, {39, "sseEvent"},
+        {44, "loadCloud"},         {51, "authRestoreCompleted"}, {58, "authFailed"},
+        {68, "signedOut"},         {76, "appDidResignActive"}, {81, "enableRelay"},
+        {91, "disableRelay"},
     };
     for (const auto& [index, name] : samples)
         EXPECT_STREQ(actionCaseNames[index], name) << index;

@@ -76,7 +76,7 @@ TEST(AppFeatureState, EachChangeShowsAsExactlyItsOwnField)
         {"messages", [](State& s) { s.messages.append(message(QStringLiteral("m1"), QStringLiteral("hi"))); }},
         {"cachedSessionsByWorkspace",
          [](State& s) { s.cachedSessionsByWorkspace[QStringLiteral("/srv/a")].append(OCSession{QStringLiteral("s")}); }},
-        {"pendingPermissions", [&](State& s) { s.pendingPermissions.append(permission); }},
+        {"pendingPrompts", [&](State& s) { s.pendingPrompts[QStringLiteral("ses_1")].permissions.append(permission); }},
         {"chatDraft", [](State& s) { s.chatDraft = QStringLiteral("draft"); }},
         {"authPassword", [](State& s) { s.authPassword = QStringLiteral("pw"); }},
         {"authStatus", [](State& s) { s.authStatus = State::AuthStatus::signedOut; }},
