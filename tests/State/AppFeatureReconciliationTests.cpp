@@ -291,7 +291,7 @@ TEST_F(Reconciliation, ASnapshotMergesIntoTheOpenChatByItsRules)
                                  {otherChat, {folder, {}, {question(QStringLiteral("q_x"), otherChat)}}}};
          },
          {}, {question(QStringLiteral("q_y"), otherChat), question(QStringLiteral("q_mine"), chat)}, status("busy"), true,
-         [](State& s) {
+         [&](State& s) {
              s.stopStreaming();
              s.lastError.reset();
              // The chat's questions become the engine's; another chat's stay as they were.
