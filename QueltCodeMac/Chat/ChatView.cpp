@@ -54,7 +54,7 @@ ChatView::ChatView(AppStore& store, UiContext& context, ChatViewDependencies dep
             showTranscript(std::get<0>(value), std::get<1>(value), std::get<2>(value));
         });
     store.observe(
-        this, [](const AppFeature::State& s) { return std::pair{s.pendingQuestions, s.pendingPermissions}; },
+        this, [](const AppFeature::State& s) { return std::pair{s.pendingQuestions(), s.pendingPermissions()}; },
         [this](const std::pair<QList<OCQuestionRequest>, QList<OCPermissionRequest>>& value) {
             showPrompt(value.first, value.second);
         });
@@ -152,7 +152,7 @@ void ChatView::setPromptFactories(PromptFactories prompts)
 {
     m_dependencies.prompts = std::move(prompts);
     m_promptKey = QStringLiteral("\n"); // shows the current request again with the new makers
-    showPrompt(m_store.state().pendingQuestions, m_store.state().pendingPermissions);
+    showPrompt(m_store.state().pendingQuestions(), m_store.state().pendingPermissions());
 }
 
 void ChatView::setToolCardFactory(ToolCardFactory factory)

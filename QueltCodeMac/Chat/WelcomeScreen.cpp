@@ -256,17 +256,13 @@ bool WelcomeScreen::canSend(const AppFeature::State& state)
 
 QList<AppFeature::SessionWithLocation> WelcomeScreen::pendingSessions(const AppFeature::State& state)
 {
-    // Most of the time nothing waits; then the chat lists are not walked at all.
-    if (state.pendingPermissions.isEmpty() && state.pendingQuestions.isEmpty())
+    // Most of the time nothing waits; then the chat lists are not walked at all. Every chat's
+    // prompts are kept, each chat under its session id, whichever chat is open.
+    if (state.pendingPrompts.isEmpty())
         return {};
-    QSet<QString> waiting;
-    for (const OCPermissionRequest& request : state.pendingPermissions)
-        waiting.insert(request.sessionID);
-    for (const OCQuestionRequest& request : state.pendingQuestions)
-        waiting.insert(request.sessionID);
     QList<AppFeature::SessionWithLocation> sessions;
     for (const AppFeature::SessionWithLocation& entry : state.allSessions())
-        if (waiting.contains(entry.session.id))
+        if (state.pendingPrompts.contains(entry.session.id))
             sessions << entry;
     return sessions;
 }

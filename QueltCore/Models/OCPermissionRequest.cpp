@@ -1,5 +1,6 @@
 #include "OCPermissionRequest.h"
 
+#include <QJsonArray>
 #include <QStringList>
 
 namespace {
@@ -8,7 +9,51 @@ namespace {
 // names the path itself.
 const QLatin1StringView externalDirectory("external_directory");
 
+// The metadata of a permission prompt as texts: numbers in decimal, Booleans as "1" and "0",
+// null, arrays and objects as their compact JSON.
+QString metadataText(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default: return QString::fromUtf8(json::serialize(value));
+    }
+}
+
 } // namespace
+
+OCPermissionRequest OCPermissionRequest::fromEngineJson(const QJsonObject& properties)
+{
+    OCPermissionRequest request;
+    request.id = properties.value(QLatin1StringView("id")).toString();
+    request.sessionID = properties.value(QLatin1StringView("sessionID")).toString();
+    request.permission = properties.value(QLatin1StringView("permission")).toString();
+
+    const QJsonValue patterns = properties.value(QLatin1StringView("patterns"));
+    if (patterns.isArray()) {
+        const QJsonArray array = patterns.toArray();
+        std::vector<QString> texts;
+        texts.reserve(std::size_t(array.size()));
+        bool allTexts = true;
+        for (const auto& element : array) {
+            if (!element.isString()) {
+                allTexts = false;
+                break;
+            }
+            texts.push_back(element.toString());
+        }
+        if (allTexts)
+            request.patterns = std::move(texts);
+    }
+
+    const QJsonValue metadata = properties.value(QLatin1StringView("metadata"));
+    if (metadata.isObject()) {
+        const QJsonObject object = metadata.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            request.metadata.emplace(it.key(), metadataText(it.value()));
+    }
+    return request;
+}
 
 QString OCPermissionRequest::displayTitle() const
 {

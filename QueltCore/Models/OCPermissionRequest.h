@@ -5,13 +5,18 @@
 #include <map>
 #include <vector>
 
-// A permission prompt of the engine, built by the event parser from a "permission.asked" event.
+// A permission prompt of the engine, from a "permission.asked" event or the engine's pending list.
 struct OCPermissionRequest {
     QString id;
     QString sessionID;
     QString permission; // "bash", "edit", ...
     std::vector<QString> patterns;
     std::map<QString, QString> metadata; // e.g. "command" or "path"
+
+    // Read tolerantly: a missing or non-text id, session or kind is "", patterns that are not all
+    // texts are none, metadata values become texts (numbers in decimal, Booleans "1"/"0", others as
+    // compact JSON).
+    static OCPermissionRequest fromEngineJson(const QJsonObject& properties);
 
     // An English title for the kind of permission ("Run command", ...), else the kind itself.
     QString displayTitle() const;

@@ -56,50 +56,6 @@ std::optional<T> decodeAlone(const QJsonValue& value)
     }
 }
 
-// The metadata of a permission prompt as texts: numbers in decimal, Booleans as "1" and "0",
-// null, arrays and objects as their compact JSON.
-QString metadataText(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    default: return QString::fromUtf8(json::serialize(value));
-    }
-}
-
-OCPermissionRequest permissionFrom(const QJsonObject& properties)
-{
-    OCPermissionRequest request;
-    request.id = textAt(properties, QLatin1StringView("id")).value_or(QString());
-    request.sessionID = textAt(properties, QLatin1StringView("sessionID")).value_or(QString());
-    request.permission = textAt(properties, QLatin1StringView("permission")).value_or(QString());
-
-    const QJsonValue patterns = properties.value(QLatin1StringView("patterns"));
-    if (patterns.isArray()) {
-        const QJsonArray array = patterns.toArray();
-        std::vector<QString> texts;
-        texts.reserve(std::size_t(array.size()));
-        bool allTexts = true;
-        for (const auto& element : array) {
-            if (!element.isString()) {
-                allTexts = false;
-                break;
-            }
-            texts.push_back(element.toString());
-        }
-        if (allTexts)
-            request.patterns = std::move(texts);
-    }
-
-    const QJsonValue metadata = properties.value(QLatin1StringView("metadata"));
-    if (metadata.isObject()) {
-        const QJsonObject object = metadata.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            request.metadata.emplace(it.key(), metadataText(it.value()));
-    }
-    return request;
-}
-
 std::optional<QString> firstText(std::initializer_list<std::pair<const QJsonObject*, QLatin1StringView>> sources)
 {
     for (const auto& [object, key] : sources)
@@ -152,7 +108,7 @@ std::optional<SidecarEvent> SidecarEvent::parse(QByteArray utf8)
     p.reply = text(keys[QLatin1StringView("reply")]);
 
     if (result.type == QLatin1StringView("permission.asked"))
-        p.permission = permissionFrom(properties);
+        p.permission = OCPermissionRequest::fromEngineJson(properties);
 
     // Identifiers fall back to the raw part and info objects, so they survive a record that did
     // not decode.

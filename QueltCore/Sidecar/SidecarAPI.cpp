@@ -217,6 +217,15 @@ QCoro::Task<std::vector<OCQuestionRequest>> listQuestions(SidecarRuntimeDescript
     co_return parseQuestionList(parsedAnswer(body));
 }
 
+QCoro::Task<std::vector<OCPermissionRequest>> listPermissions(SidecarRuntimeDescriptor descriptor,
+                                                              std::optional<QString> directory, CancellationToken token)
+{
+    Call call;
+    call.segments = {"permission"};
+    const QByteArray body = co_await perform(std::move(descriptor), std::move(directory), std::move(call), token);
+    co_return parsePermissionList(parsedAnswer(body));
+}
+
 QCoro::Task<> replyQuestion(SidecarRuntimeDescriptor descriptor, QString requestID,
                             std::vector<std::vector<QString>> answers, std::optional<QString> directory,
                             CancellationToken token)

@@ -72,6 +72,12 @@ QCoro::Task<std::vector<OCQuestionRequest>> listQuestions(SidecarRuntimeDescript
                                                           std::optional<QString> directory,
                                                           CancellationToken token);
 
+// The pending permission requests of the folder's sessions. An element that is not an object, or
+// has no text "id" and "sessionID", is skipped; a body that is not an array gives none.
+QCoro::Task<std::vector<OCPermissionRequest>> listPermissions(SidecarRuntimeDescriptor descriptor,
+                                                              std::optional<QString> directory,
+                                                              CancellationToken token);
+
 // One list of chosen labels per question, in the questions' order.
 QCoro::Task<> replyQuestion(SidecarRuntimeDescriptor descriptor, QString requestID,
                             std::vector<std::vector<QString>> answers, std::optional<QString> directory,
@@ -98,5 +104,6 @@ QByteArray promptRequestBody(const QString& text, const std::vector<AttachedFile
 // no questions; an element without a text "id", a text "sessionID" and an array "questions" is
 // skipped; missing texts become "", a missing "multiple" false and a missing "custom" absent.
 std::vector<OCQuestionRequest> parseQuestionList(const QJsonValue& list);
+std::vector<OCPermissionRequest> parsePermissionList(const QJsonValue& list);
 
 } // namespace SidecarAPI

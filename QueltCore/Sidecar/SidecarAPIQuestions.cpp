@@ -67,4 +67,18 @@ std::vector<OCQuestionRequest> parseQuestionList(const QJsonValue& list)
     return requests;
 }
 
+std::vector<OCPermissionRequest> parsePermissionList(const QJsonValue& list)
+{
+    std::vector<OCPermissionRequest> requests;
+    if (!list.isArray())
+        return requests;
+    for (const QJsonValue& element : list.toArray()) {
+        const QJsonObject object = element.toObject();
+        if (!object.value(QLatin1StringView("id")).isString() || !object.value(QLatin1StringView("sessionID")).isString())
+            continue;
+        requests.push_back(OCPermissionRequest::fromEngineJson(object));
+    }
+    return requests;
+}
+
 } // namespace SidecarAPI

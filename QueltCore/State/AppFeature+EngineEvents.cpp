@@ -70,23 +70,6 @@ Fx sessionListReread(const SidecarRuntimeDescriptor& descriptor, const QString& 
         .cancellable(SelectionLoadCancelID::load);
 }
 
-Fx questionReread(const SidecarRuntimeDescriptor& descriptor, const QString& folder)
-{
-    const std::optional<QString> directory = folder;
-    return Fx::run(
-        [descriptor, directory](Send<Action> send, EffectContext context) -> QCoro::Task<> {
-            std::vector<OCQuestionRequest> questions =
-                co_await SidecarAPI::listQuestions(descriptor, directory, context.token);
-            actions::QuestionsLoaded loaded;
-            loaded.questions = std::move(questions);
-            send(loaded);
-        },
-        [](const EffectFailure& failure) -> std::optional<Action> {
-            qInfo().noquote() << QStringLiteral("[QueltCode] fetch questions failed: ") + failure.description;
-            return std::nullopt;
-        });
-}
-
 Fx sessionError(State& state, const SidecarEvent& event)
 {
     if (!openChatSession(event, state))
@@ -133,19 +116,21 @@ Fx sessionListChanged(const State& state, const SidecarEvent& event)
     return sessionListReread(*state.runtimeDescriptor, *folder);
 }
 
+// The folder an event was raised in: the engine's own word, else the chat's known folder.
+QString folderOfEvent(const SidecarEvent& event, const QString& sessionID, const State& state)
+{
+    if (event.directory && !event.directory->isEmpty())
+        return *event.directory;
+    return directoryForSession(sessionID, state);
+}
+
+// Kept for whatever chat asked: the open chat shows it, the welcome screen lists the chat.
 Fx permissionAsked(State& state, const SidecarEvent& event)
 {
     const auto& request = event.properties.permission;
     if (!request)
         return Fx::none();
-    rememberAskedPermission(state, request->id);
-    const std::optional<QString> active = state.activeSessionID();
-    if (!active || request->sessionID != *active)
-        return Fx::none();
-    const bool queued = std::any_of(state.pendingPermissions.cbegin(), state.pendingPermissions.cend(),
-                                    [&](const OCPermissionRequest& r) { return r.id == request->id; });
-    if (!queued)
-        state.pendingPermissions.append(*request);
+    addPendingPermission(state, *request, folderOfEvent(event, request->sessionID, state));
     return Fx::none();
 }
 
@@ -155,8 +140,7 @@ Fx permissionReplied(State& state, const SidecarEvent& event)
     const auto& requestID = event.properties.requestID;
     if (!requestID)
         return Fx::none();
-    state.pendingPermissions.removeIf([&](const OCPermissionRequest& r) { return r.id == *requestID; });
-    forgetAskedPermission(state, *requestID);
+    removePendingPermission(state, *requestID, true);
     return Fx::none();
 }
 
@@ -166,17 +150,17 @@ Fx questionSettled(State& state, const SidecarEvent& event)
     const auto& requestID = event.properties.requestID;
     if (!requestID)
         return Fx::none();
-    state.pendingQuestions.removeIf([&](const OCQuestionRequest& q) { return q.id == *requestID; });
+    removePendingQuestion(state, *requestID);
     return Fx::none();
 }
 
-// The event's own question is not used: the engine's list is read again.
+// The event's own question is not used: the engine's lists of the chat's folder are read again.
 Fx questionAsked(const State& state, const SidecarEvent& event)
 {
-    const std::optional<QString> active = openChatSession(event, state);
-    if (!state.runtimeDescriptor || !active)
+    const auto& sessionID = event.properties.sessionID;
+    if (!sessionID)
         return Fx::none();
-    return questionReread(*state.runtimeDescriptor, directoryForSession(*active, state));
+    return pendingPromptsRereadEffect(state, folderOfEvent(event, *sessionID, state));
 }
 
 } // namespace

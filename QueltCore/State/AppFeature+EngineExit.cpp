@@ -1,5 +1,6 @@
 #include "AppFeature+EngineExit.h"
 
+#include "AppFeature+Prompts.h"
 #include "AppFeature+Startup.h"
 
 #include "Observability/CrashReporter.h"
@@ -57,8 +58,7 @@ void forgetEngine(State& state)
     state.runtimeDescriptor.reset();
     state.stopStreaming();
     // What the engine waited for can no longer be answered.
-    state.pendingPermissions.clear();
-    state.pendingQuestions.clear();
+    forgetEnginePrompts(state);
 }
 
 Fx engineExitWatchEffect(const Reducer& reducer, const SidecarRuntimeDescriptor& descriptor)

@@ -1,5 +1,6 @@
 #include "AppFeature+EventStream.h"
 
+#include "AppFeature+Prompts.h"
 #include "AppFeature+Reconciliation.h"
 #include "AppFeature+Relay.h"
 #include "AppFeature+SessionRules.h"
@@ -63,6 +64,19 @@ QCoro::Task<> reconnect(SidecarEventStream stream, SidecarRuntimeDescriptor desc
     co_await readEvents(std::move(stream), std::move(descriptor), false, send, context);
 }
 
+// The pending lists of the current folder, and of the open chat's folder when that is another.
+Fx reconnectedPromptsReread(const State& state)
+{
+    const QString current = State::canonicalLocalProjectPath(state.workspacePath).value_or(QString());
+    Fx effect = pendingPromptsRereadEffect(state, current);
+    if (const std::optional<QString> sessionID = state.activeSessionID()) {
+        const QString chatFolder = directoryForSession(*sessionID, state);
+        if (!sameFolder(chatFolder, current))
+            return Fx::merge(std::move(effect), pendingPromptsRereadEffect(state, chatFolder));
+    }
+    return effect;
+}
+
 } // namespace
 
 Fx eventStreamLoopEffect(const Reducer& reducer, const SidecarRuntimeDescriptor& descriptor)
@@ -96,11 +110,14 @@ Fx handle(const Reducer& reducer, State& state, const actions::SseConnected&)
     if (wasConnected)
         return Fx::none();
     forgetRelayRegistrationTries(state);
+    // Whatever the engine asked while the stream was down reached no one: read its lists again.
+    Fx prompts = reconnectedPromptsReread(state);
     const std::optional<QString> sessionID = state.activeSessionID();
     if (!state.runtimeDescriptor || !sessionID)
-        return Fx::none();
-    return reconcileSessionEffect(reducer, *state.runtimeDescriptor, *sessionID, directoryForSession(*sessionID, state),
-                                  0);
+        return prompts;
+    return Fx::merge(reconcileSessionEffect(reducer, *state.runtimeDescriptor, *sessionID,
+                                            directoryForSession(*sessionID, state), 0),
+                     std::move(prompts));
 }
 
 Fx handle(const Reducer& reducer, State& state, const actions::SseDisconnected&)

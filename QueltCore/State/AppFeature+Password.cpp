@@ -1,4 +1,6 @@
 #include "AppFeature+Password.h"
+
+#include "AppFeature+Prompts.h"
 #include "AppFeature+Startup.h"
 
 #include "AppFeature+Relay.h"
@@ -181,9 +183,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::SignOut&)
     state.sidecarStarting = false;
     state.runtimeDescriptor.reset();
 
-    state.pendingPermissions.clear();
-    state.pendingQuestions.clear();
-    state.askedPermissionIDs.clear(); // the engine that asked them is stopping
+    forgetEnginePrompts(state); // the engine that asked them is stopping
     state.sessions.clear();
     state.messages.clear();
     state.selection.reset();

@@ -1,5 +1,6 @@
 #include "AppFeature+Reconciliation.h"
 
+#include "AppFeature+Prompts.h"
 #include "AppFeature+SessionRules.h"
 #include "TranscriptMerge.h"
 
@@ -130,13 +131,9 @@ bool applySessionReconciliation(const Reducer& reducer, const QString& sessionID
     if (state.activeSessionID() != sessionID)
         return false;
 
-    std::vector<OCQuestionRequest> sessionQuestions;
-    for (const OCQuestionRequest& question : questions)
-        if (question.sessionID == sessionID)
-            sessionQuestions.push_back(question);
-    state.pendingQuestions.removeIf([&](const OCQuestionRequest& q) { return q.sessionID == sessionID; });
-    for (const OCQuestionRequest& question : sessionQuestions)
-        state.pendingQuestions.append(question);
+    replaceSessionQuestions(state, sessionID, directoryForSession(sessionID, state), questions);
+    const bool sessionAsks = std::any_of(questions.begin(), questions.end(),
+                                         [&](const OCQuestionRequest& q) { return q.sessionID == sessionID; });
 
     bool fresh = false;
     if (!messages.empty()) {
@@ -153,7 +150,7 @@ bool applySessionReconciliation(const Reducer& reducer, const QString& sessionID
     });
     const bool working = openCodeMessageTimelineIsWorking(state.messages);
 
-    if (!sessionQuestions.empty()) {
+    if (sessionAsks) {
         // The engine waits for the user.
         state.stopStreaming();
         state.lastError.reset();
@@ -218,7 +215,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::ActiveSessionReco
         applySessionReconciliation(reducer, action.sessionID, action.messages, action.questions, action.status, state);
     if (!answered)
         return Fx::none();
-    if (!state.isStreaming || !state.pendingQuestions.isEmpty())
+    if (!state.isStreaming || !state.pendingQuestions().isEmpty())
         return Fx::cancel(ReconciliationCancelID::polling);
     return Fx::none();
 }

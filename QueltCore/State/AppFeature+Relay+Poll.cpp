@@ -99,7 +99,8 @@ Fx handle(const Reducer&, State& state, const actions::RelayPollTick&)
     std::vector<PollEntry> entries;
     for (auto it = state.relayDesktopTokensBySession.cbegin(); it != state.relayDesktopTokensBySession.cend(); ++it)
         entries.push_back(PollEntry{it.key(), it.value(), state.relayCursorsBySession.value(it.key(), 0)});
-    const QSet<QString> asked(state.askedPermissionIDs.cbegin(), state.askedPermissionIDs.cend());
+    const QList<QString> askedIDs = state.askedPermissions.keys();
+    const QSet<QString> asked(askedIDs.cbegin(), askedIDs.cend());
     return Fx::run([entries, baseURL = relayBaseURL(state), asked](Send<Action> send, EffectContext context) {
                return pollPass(entries, baseURL, asked, send, context);
            })

@@ -1,5 +1,7 @@
 #include "AppFeature+SessionRules.h"
 
+#include <QFileInfo>
+
 namespace AppFeature {
 
 namespace {
@@ -12,6 +14,14 @@ std::optional<QString> folderOf(const OCSession& session, const QString& fallbac
     return State::canonicalLocalProjectPath(fallback);
 }
 } // namespace
+
+bool sameFolder(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    const QString realA = QFileInfo(a).canonicalFilePath();
+    return !realA.isEmpty() && realA == QFileInfo(b).canonicalFilePath();
+}
 
 std::optional<QString> pinnedDirectoryForSession(const QString& sessionID, const State& state)
 {

@@ -2,6 +2,7 @@
 
 #include "AppFeature+ChatSending.h"
 #include "AppFeature+Folders.h"
+#include "AppFeature+Prompts.h"
 #include "AppFeature+SessionRules.h"
 
 #include "Async/Outcome.h"
@@ -63,8 +64,6 @@ void clearOpenChat(State& state)
 {
     state.selection.reset();
     state.messages.clear();
-    state.pendingPermissions.clear();
-    state.pendingQuestions.clear();
     state.stopStreaming();
     state.activeShareLink.reset();
 }
@@ -135,8 +134,6 @@ Fx handle(const Reducer& reducer, State& state, const actions::SelectChat& actio
     state.selection = Selection::chat(id);
     state.messages.clear();
     state.stopStreaming();
-    state.pendingPermissions.clear();
-    state.pendingQuestions.clear();
     state.activeChatSubTab = ChatSubTab::chat;
     restoreFailedPrompt(state);
     CrashReporter::setTag(QStringLiteral("chatID"), id);
@@ -151,6 +148,8 @@ Fx handle(const Reducer& reducer, State& state, const actions::SelectChat& actio
     effects.push_back(relayIfReady(state));
     effects.push_back(Fx::cancel(ReconciliationCancelID::polling));
     effects.push_back(Fx::cancel(SyncCancelID::debounce));
+    // What the chat still waits on, also what was asked while the app was not listening.
+    effects.push_back(pendingPromptsRereadEffect(state, directoryForSession(id, state)));
     return Fx::merge(std::move(effects));
 }
 

@@ -21,7 +21,8 @@ Fx handle(const Reducer& reducer, State& state, const actions::ConfirmDeletion& 
 Fx handle(const Reducer& reducer, State& state, const actions::SessionDeleted& action);
 Fx handle(const Reducer& reducer, State& state, const actions::DeleteFailed& action);
 
-// Leaves the open chat for the welcome screen: no selection, transcript, prompts, streaming or share link.
+// Leaves the open chat for the welcome screen: no selection, transcript, streaming or share link.
+// Its waiting prompts stay with it (the welcome screen lists the chats that wait).
 void clearOpenChat(State& state);
 
 // Writes the live session list of the current folder to its cache file and cache entry.

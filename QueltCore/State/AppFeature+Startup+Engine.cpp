@@ -1,5 +1,6 @@
 #include "AppFeature+EngineExit.h"
 #include "AppFeature+EventStream.h"
+#include "AppFeature+Prompts.h"
 #include "AppFeature+Startup.h"
 
 #include "Observability/CrashReporter.h"
@@ -80,6 +81,9 @@ Fx startSidecar(const Reducer& reducer, State& state, const QString& workspacePa
 Fx handle(const Reducer& reducer, State& state, const actions::SidecarStarted& action)
 {
     const SidecarRuntimeDescriptor& descriptor = action.descriptor;
+    // A new engine process knows nothing of what an earlier one asked.
+    if (state.runtimeDescriptor != descriptor)
+        forgetEnginePrompts(state);
     state.runtimeDescriptor = descriptor;
     state.sidecarReady = true;
     state.sidecarStarting = false;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The application's one action set: every user intent and every outcome of outside work reaches
-// the state as one of these 93 cases, in declaration order from `task` to `clearError`.
+// the state as one of these 94 cases, in declaration order from `task` to `clearError`.
 //
 // Each case is a small aggregate in AppFeature::actions with named members, `= default` equality
 // and its case name; AppFeature::Action is the variant of all of them. Building and matching:
@@ -13,7 +13,7 @@
 // Members marked secret (passwords, provider keys, relay tokens, the magic link, anything holding
 // the cloud access token) print "<redacted>" in dumps, log lines and test failures.
 //
-// Compile cost: with 93 alternatives, every translation unit that copies, moves or compares an
+// Compile cost: with 94 alternatives, every translation unit that copies, moves or compares an
 // action instantiates libstdc++'s visitation tables for all of them (tens of seconds of CPU in a
 // Debug build on a busy machine); describing one is compiled once, in AppFeatureAction.cpp.
 
@@ -164,7 +164,14 @@ APP_ACTION_2(ApprovePermission, "approvePermission", QString, requestID, field, 
 APP_ACTION_1(PermissionReplied, "permissionReplied", QString, requestID, field)
 APP_ACTION_2(AnswerQuestion, "answerQuestion", QString, requestID, field, QuestionAnswers, answers, field)
 APP_ACTION_1(QuestionAnswered, "questionAnswered", QString, requestID, field)
-APP_ACTION_1(QuestionsLoaded, "questionsLoaded", std::vector<OCQuestionRequest>, questions, field)
+// The reply did not reach the engine: the question's chat (when known) and the folder it went to.
+APP_ACTION_3(QuestionReplyFailed, "questionReplyFailed", std::optional<QString>, sessionID, field, QString, directory,
+             field, QString, message, field)
+// The engine's pending lists of one folder; `settledIDs` are the requests of that folder this app
+// held when the read began and the engine no longer lists.
+APP_ACTION_4(PendingPromptsLoaded, "pendingPromptsLoaded", QString, directory, field,
+             std::vector<OCPermissionRequest>, permissions, field, std::vector<OCQuestionRequest>, questions, field,
+             QStringList, settledIDs, field)
 
 // Engine events and engine start
 APP_ACTION_1(SseEvent, "sseEvent", SidecarEvent, event, field)
@@ -264,7 +271,7 @@ using Action = std::variant<
     actions::CompleteOnboarding, actions::SaveOnboardingProviderKeys, actions::OnboardingProviderKeysSaved,
     actions::OnboardingProviderKeysFailed, actions::ProviderKeysChanged, actions::RestartSidecarAfterProviderKeysChanged,
     actions::SetPermissionMode, actions::ApprovePermission, actions::PermissionReplied, actions::AnswerQuestion,
-    actions::QuestionAnswered, actions::QuestionsLoaded,
+    actions::QuestionAnswered, actions::QuestionReplyFailed, actions::PendingPromptsLoaded,
     actions::SseEvent, actions::SseConnected, actions::SseDisconnected, actions::SidecarStarted, actions::SidecarFailed,
     actions::SidecarExited,
     actions::LoadCloud, actions::CloudLoaded, actions::CloudFailed,
@@ -283,7 +290,7 @@ using Action = std::variant<
     actions::ClearError>;
 
 inline constexpr std::size_t actionCaseCount = std::variant_size_v<Action>;
-static_assert(actionCaseCount == 93);
+static_assert(actionCaseCount == 94);
 
 namespace detail {
 template <std::size_t... I>
@@ -308,6 +315,6 @@ QString describe(const Action& action);
 
 } // namespace AppFeature
 
-// Describing an action visits all 93 cases with their payload records: compiled once, in
+// Describing an action visits all 94 cases with their payload records: compiled once, in
 // AppFeatureAction.cpp, rather than in every test that prints an action.
 extern template QString describeValue(const AppFeature::Action&);

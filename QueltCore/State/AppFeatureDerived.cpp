@@ -17,6 +17,18 @@ std::optional<QString> State::activeSessionID() const
     return selection->sessionID;
 }
 
+QList<OCPermissionRequest> State::pendingPermissions() const
+{
+    const std::optional<QString> active = activeSessionID();
+    return active ? pendingPrompts.value(*active).permissions : QList<OCPermissionRequest>{};
+}
+
+QList<OCQuestionRequest> State::pendingQuestions() const
+{
+    const std::optional<QString> active = activeSessionID();
+    return active ? pendingPrompts.value(*active).questions : QList<OCQuestionRequest>{};
+}
+
 QString State::workspaceDisplayName() const
 {
     return pathText::lastComponent(workspacePath);

@@ -60,6 +60,9 @@ QStringList State::invariantViolations() const
     checkRecent("recentLocalDirectories", recentLocalDirectories);
     if (!workspacePath.isEmpty() && canonicalLocalProjectPath(workspacePath) != workspacePath)
         violations << QStringLiteral("workspacePath is not a canonical project folder");
+    for (auto it = pendingPrompts.cbegin(); it != pendingPrompts.cend(); ++it)
+        if (it->permissions.isEmpty() && it->questions.isEmpty())
+            violations << QStringLiteral("pendingPrompts holds an empty entry for %1").arg(it.key());
     return violations;
 }
 

@@ -12,6 +12,7 @@
 // - streamingStartedAt is none whenever isStreaming is false (startStreaming / stopStreaming);
 // - recentWorkspaces and recentLocalDirectories hold at most five distinct canonical folders,
 //   most recent first (withRecentFolder);
+// - pendingPrompts holds no entry without a prompt (the helpers of AppFeature+Prompts.h);
 // - workspacePath is empty or a canonical project folder (ProjectPath.h).
 // Secrets (the sign-in password, the password drafts, the cloud context with its access token,
 // the relay's desktop tokens) are declared secret and print "<redacted>" in every dump and diff.
@@ -63,6 +64,36 @@ struct UnsentPrompt {
     }
 };
 
+// The prompts the engine waits on in one chat, and the folder the engine asked them in (a re-read
+// of a folder's pending lists settles the prompts asked there).
+struct PendingPrompts {
+    QString folder;
+    QList<OCPermissionRequest> permissions;
+    QList<OCQuestionRequest> questions;
+
+    bool operator==(const PendingPrompts&) const = default;
+    static constexpr auto fieldList()
+    {
+        return std::tuple{fieldlist::field("folder", &PendingPrompts::folder),
+                          fieldlist::field("permissions", &PendingPrompts::permissions),
+                          fieldlist::field("questions", &PendingPrompts::questions)};
+    }
+};
+
+// A permission request the engine asked and has not reported answered: a reply, wherever it comes
+// from, goes to this chat's folder.
+struct AskedPermission {
+    QString sessionID;
+    QString folder;
+
+    bool operator==(const AskedPermission&) const = default;
+    static constexpr auto fieldList()
+    {
+        return std::tuple{fieldlist::field("sessionID", &AskedPermission::sessionID),
+                          fieldlist::field("folder", &AskedPermission::folder)};
+    }
+};
+
 // X(type, name, default, field|secret), in declaration order; the order is the order of equality,
 // of changed-field reports and of dumps.
 #define APP_FEATURE_STATE_FIELDS(X)                                                                 \
@@ -80,10 +111,10 @@ struct UnsentPrompt {
     X(QList<AttachedFile>, attachedFiles, {}, field)                                                \
     X(QList<UnsentPrompt>, unsentPrompts, {}, field)                                                \
     X(PermissionMode, permissionMode, PermissionMode::autopilot, field)                             \
-    X(QList<OCPermissionRequest>, pendingPermissions, {}, field)                                    \
-    X(QList<OCQuestionRequest>, pendingQuestions, {}, field)                                        \
-    /* permission ids the engine asked (any session) and has not reported answered; sorted */    \
-    X(QStringList, askedPermissionIDs, {}, field)                                                   \
+    /* every chat's waiting prompts, by session id; a chat without any has no entry */           \
+    X(PendingPromptsBySession, pendingPrompts, {}, field)                                           \
+    /* permission requests the engine asked (any chat), by request id */                           \
+    X(AskedPermissions, askedPermissions, {}, field)                                                \
     /* project folders */                                                                           \
     X(QString, workspacePath, {}, field)                                                            \
     X(QStringList, recentWorkspaces, {}, field)                                                     \
@@ -152,6 +183,8 @@ struct State {
     using SyncCursors = QMap<QString, qint64>;
     using RelayTokens = QMap<QString, QString>;
     using RelayCursors = QMap<QString, qint64>;
+    using PendingPromptsBySession = QMap<QString, PendingPrompts>;
+    using AskedPermissions = QMap<QString, AskedPermission>;
 
     static constexpr int recentFolderLimit = 5;
 
@@ -183,6 +216,9 @@ struct State {
     QList<SessionWithLocation> allSessions() const;
     // The session id of the selection; none when no chat is open.
     std::optional<QString> activeSessionID() const;
+    // The open chat's waiting prompts, in arrival order; empty when no chat is open.
+    QList<OCPermissionRequest> pendingPermissions() const;
+    QList<OCQuestionRequest> pendingQuestions() const;
     // The last component of workspacePath as stored; "" when none is chosen, "/" for the root.
     QString workspaceDisplayName() const;
     // workspacePath as stored, as a local location; none when empty, a cloud path or the

@@ -267,8 +267,11 @@ TEST(ChatView, ShowsTheFirstQuestionBeforeAnyPermissionAndSendsTheAnswers)
     first.id = QStringLiteral("p1");
     OCPermissionRequest second;
     second.id = QStringLiteral("p2");
-    state.pendingQuestions = {question};
-    state.pendingPermissions = {first, second};
+    // The open chat's prompts; another chat's waiting prompt never shows here.
+    OCPermissionRequest elsewhere;
+    elsewhere.id = QStringLiteral("p9");
+    state.pendingPrompts = {{QStringLiteral("ses_1"), {QString(), {first, second}, {question}}},
+                            {QStringLiteral("ses_2"), {QString(), {elsewhere}, {}}}};
     Screen screen(state, dependencies);
     auto shown = [&] { return qobject_cast<QLabel*>(screen.view.promptView())->text(); };
     EXPECT_EQ(shown(), QStringLiteral("question q1"));
@@ -280,7 +283,7 @@ TEST(ChatView, ShowsTheFirstQuestionBeforeAnyPermissionAndSendsTheAnswers)
     EXPECT_EQ(answers[0].requestID, QStringLiteral("q1"));
     EXPECT_EQ(answers[0].answers, (AppFeature::actions::QuestionAnswers{{QStringLiteral("yes")}}));
 
-    screen.recording.setState([](State& s) { s.pendingQuestions.clear(); });
+    screen.recording.setState([](State& s) { s.pendingPrompts[QStringLiteral("ses_1")].questions.clear(); });
     EXPECT_EQ(shown(), QStringLiteral("permission p1"));
     reply(OCPermissionReply::always);
     const auto replies = screen.recording.sentOf<AppFeature::actions::ApprovePermission>();
@@ -288,9 +291,9 @@ TEST(ChatView, ShowsTheFirstQuestionBeforeAnyPermissionAndSendsTheAnswers)
     EXPECT_EQ(replies[0].requestID, QStringLiteral("p1"));
     EXPECT_EQ(replies[0].reply, OCPermissionReply::always);
 
-    screen.recording.setState([](State& s) { s.pendingPermissions.removeFirst(); });
+    screen.recording.setState([](State& s) { s.pendingPrompts[QStringLiteral("ses_1")].permissions.removeFirst(); });
     EXPECT_EQ(shown(), QStringLiteral("permission p2"));
-    screen.recording.setState([](State& s) { s.pendingPermissions.clear(); });
+    screen.recording.setState([](State& s) { s.pendingPrompts.remove(QStringLiteral("ses_1")); });
     EXPECT_EQ(screen.view.promptView(), nullptr);
     EXPECT_FALSE(screen.view.findChild<QWidget*>(QStringLiteral("chat-prompt-slot"))->isVisible());
 }

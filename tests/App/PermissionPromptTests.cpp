@@ -1,5 +1,6 @@
 #include "Chat/PermissionPrompt.h"
 #include "Chat/PromptKeyMonitor.h"
+#include "State/AppFeature+Prompts.h"
 #include "Theme/UiContext.h"
 #include "ViewTestSupport.h"
 #include "WidgetScreenshot.h"
@@ -24,6 +25,13 @@ OCPermissionRequest request(const QString& id, const QString& command)
             {{QStringLiteral("command"), command}}};
 }
 
+// The open chat ses_1 waits on these requests.
+void waitOn(AppFeature::State& state, const QList<OCPermissionRequest>& requests)
+{
+    state.selection = AppFeature::Selection::chat(QStringLiteral("ses_1"));
+    state.pendingPrompts = {{QStringLiteral("ses_1"), {QString(), requests, {}}}};
+}
+
 // A window like the chat screen: the first pending request in a prompt made afresh per request id,
 // and a composer field under it.
 struct PromptWindow {
@@ -40,11 +48,10 @@ struct PromptWindow {
                          [this] { this->recording.store.send(AppFeature::actions::SendChatDraft{}); });
         recording.respond = [](AppFeature::State& state, const AppFeature::Action& action) {
             if (const auto* approve = std::get_if<ApprovePermission>(&action))
-                state.pendingPermissions.removeIf(
-                    [&](const OCPermissionRequest& r) { return r.id == approve->requestID; });
+                AppFeature::removePendingPermission(state, approve->requestID, false);
         };
         recording.store.observe(
-            &window, [](const AppFeature::State& s) { return s.pendingPermissions; },
+            &window, [](const AppFeature::State& s) { return s.pendingPermissions(); },
             [this](const QList<OCPermissionRequest>& pending) { show(pending); });
         window.resize(640, 420);
         window.show();
@@ -86,8 +93,8 @@ TEST(PermissionPrompt, EscapeDeniesTheFirstThenReturnAllowsTheSecondAlways)
     RecordingStore recording;
     PromptWindow host(recording);
     recording.setState([](AppFeature::State& s) {
-        s.pendingPermissions = {request(QStringLiteral("per_1"), QStringLiteral("rm -rf build")),
-                                request(QStringLiteral("per_2"), QStringLiteral("git push"))};
+        waitOn(s, {request(QStringLiteral("per_1"), QStringLiteral("rm -rf build")),
+                   request(QStringLiteral("per_2"), QStringLiteral("git push"))});
     });
     saveScreenshot(&host.window, QStringLiteral("permission-prompt"));
     host.window.setFocus();
@@ -106,7 +113,7 @@ TEST(PermissionPrompt, KeysTypedIntoTheComposerOrHeldDownAnswerNothing)
     RecordingStore recording;
     PromptWindow host(recording);
     recording.setState([](AppFeature::State& s) {
-        s.pendingPermissions = {request(QStringLiteral("per_1"), QStringLiteral("make"))};
+        waitOn(s, {request(QStringLiteral("per_1"), QStringLiteral("make"))});
     });
     host.composer->setFocus();
     QTest::keyClick(host.composer, Qt::Key_Return);

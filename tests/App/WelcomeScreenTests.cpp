@@ -197,12 +197,15 @@ TEST_F(WelcomeScreenTest, ChatsWaitingForInputShowOneRowEach)
         s.sessions = {session(QStringLiteral("s-old"), std::nullopt, 100), session(QStringLiteral("s-new"), QString(), 300),
                       session(QStringLiteral("s-mid"), QStringLiteral("Fix the cart"), 200),
                       session(QStringLiteral("s-idle"), QStringLiteral("Idle"), 400)};
-        s.pendingPermissions = {permission(QStringLiteral("p1"), QStringLiteral("s-mid")),
-                                permission(QStringLiteral("p2"), QStringLiteral("s-mid")),
-                                permission(QStringLiteral("p3"), QStringLiteral("s-old")),
-                                permission(QStringLiteral("p4"), QStringLiteral("s-unknown"))};
-        s.pendingQuestions = {question(QStringLiteral("q1"), QStringLiteral("s-mid")),
-                              question(QStringLiteral("q2"), QStringLiteral("s-new"))};
+        // Every chat's prompts, whichever chat was open when they were asked.
+        s.pendingPrompts = {
+            {QStringLiteral("s-mid"),
+             {s.workspacePath,
+              {permission(QStringLiteral("p1"), QStringLiteral("s-mid")), permission(QStringLiteral("p2"), QStringLiteral("s-mid"))},
+              {question(QStringLiteral("q1"), QStringLiteral("s-mid"))}}},
+            {QStringLiteral("s-old"), {s.workspacePath, {permission(QStringLiteral("p3"), QStringLiteral("s-old"))}, {}}},
+            {QStringLiteral("s-unknown"), {s.workspacePath, {permission(QStringLiteral("p4"), QStringLiteral("s-unknown"))}, {}}},
+            {QStringLiteral("s-new"), {s.workspacePath, {}, {question(QStringLiteral("q2"), QStringLiteral("s-new"))}}}};
     });
     const QList<WelcomePendingRow*> shown = rows();
     ASSERT_EQ(shown.size(), 3);
@@ -232,15 +235,14 @@ TEST_F(WelcomeScreenTest, ChatsWaitingForInputShowOneRowEach)
 
     // Answering the last prompt of a chat removes its row; the others stay the same widgets.
     recording.setState([](AppFeature::State& s) {
-        s.pendingPermissions = {permission(QStringLiteral("p1"), QStringLiteral("s-mid"))};
-        s.pendingQuestions.clear();
+        s.pendingPrompts = {{QStringLiteral("s-mid"), {s.workspacePath, {permission(QStringLiteral("p1"), QStringLiteral("s-mid"))}, {}}}};
     });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(rows().size(), 1);
     EXPECT_EQ(rows()[0], mid);
 
     recording.setState([](AppFeature::State& s) {
-        s.pendingPermissions = {permission(QStringLiteral("p4"), QStringLiteral("s-unknown"))};
+        s.pendingPrompts = {{QStringLiteral("s-unknown"), {s.workspacePath, {permission(QStringLiteral("p4"), QStringLiteral("s-unknown"))}, {}}}};
     });
     EXPECT_FALSE(visible("welcome-pending-section"));
 }

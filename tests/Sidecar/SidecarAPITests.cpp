@@ -1,6 +1,7 @@
 #include "AsyncTestHelpers.h"
 #include "Models/Json.h"
 #include "Sidecar/SidecarAPI.h"
+#include "Models/EngineFixtures.h"
 #include "SidecarAPIErrorCapture.h"
 #include "TestEngineServer.h"
 
@@ -86,6 +87,9 @@ TEST_F(SidecarAPITest, EveryOperationSendsExactlyItsRequest)
              return discard(SidecarAPI::replyQuestion(d, QString::fromUtf8("que_1"), {{QString::fromUtf8("Yes")}, {QString::fromUtf8("A"), QString::fromUtf8("B")}}, projectDir, {}));
          },
          "/question/que_1/reply", QByteArray(R"({"answers":[["Yes"],["A","B"]]})")},
+        {"listPermissions", "GET", "/permission", "[]",
+         [](SidecarRuntimeDescriptor d) { return discard(SidecarAPI::listPermissions(d, projectDir, {})); },
+         "/permission", std::nullopt},
         {"replyPermission", "POST", "/permission/per_1/reply", "true",
          [](SidecarRuntimeDescriptor d) {
              return discard(SidecarAPI::replyPermission(d, QString::fromUtf8("per_1"), OCPermissionReply::always, projectDir, {}));
@@ -475,4 +479,23 @@ TEST_F(SidecarAPITest, QuestionListIsReadTolerantly)
                                              false, std::nullopt},
                                   OCQuestion{QString(), QString(), {}, true, false}}}));
     EXPECT_EQ(requests[1], (OCQuestionRequest{QStringLiteral("q4"), QStringLiteral("s4"), {}}));
+}
+
+TEST_F(SidecarAPITest, PermissionListIsReadAsTheEngineRecordsItAndSkipsDamagedElements)
+{
+    const auto parse = [](const QByteArray& body) { return SidecarAPI::parsePermissionList(json::parse(body)); };
+    EXPECT_TRUE(parse(R"({"id":"p"})").empty());
+
+    const auto recorded = parse(engineFixture("permissions-pending.json"));
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].id, QStringLiteral("per_270c70b9d001D6AO60YO9q0eDX"));
+    EXPECT_EQ(recorded[0].sessionID, QStringLiteral("ses_d8f38fd68ffeV1Khn1pp0Oc5cb"));
+    EXPECT_EQ(recorded[0].permission, QStringLiteral("bash"));
+    EXPECT_EQ(recorded[0].displayDetail(), QStringLiteral("printf '\\033[32mhello\\033[0m\\n'; ls"));
+
+    // One damaged element does not hide the others: a prompt left out would pass for answered.
+    const auto mixed = parse(R"([3, {"id":"p1"}, {"id":"p2","sessionID":"s2","permission":"edit","patterns":["a.txt"]}])");
+    ASSERT_EQ(mixed.size(), 1u);
+    EXPECT_EQ(mixed[0], (OCPermissionRequest{QStringLiteral("p2"), QStringLiteral("s2"), QStringLiteral("edit"),
+                                             {QStringLiteral("a.txt")}, {}}));
 }

@@ -11,15 +11,15 @@ namespace {
 
 TEST(AppFeatureAction, CaseNamesFollowDeclarationOrder)
 {
-    ASSERT_EQ(actionCaseNames.size(), 93u);
+    ASSERT_EQ(actionCaseNames.size(), 94u);
     EXPECT_STREQ(actionCaseNames.front(), "task");
     EXPECT_STREQ(actionCaseNames.back(), "clearError");
     const std::pair<std::size_t, const char*> samples[] = {
         {3, "selectChat"},         {14, "deleteFailed"},     {20, "activeSessionReconciled"},
-        {25, "openLocalProject"},  {38, "sseEvent"},         {43, "sidecarExited"},
-        {44, "loadCloud"},         {51, "authRestoreCompleted"}, {58, "authFailed"},
-        {68, "signedOut"},         {76, "appDidResignActive"}, {81, "enableRelay"},
-        {91, "disableRelay"},
+        {25, "openLocalProject"},  {37, "questionReplyFailed"}, {39, "sseEvent"},
+        {44, "sidecarExited"},     {45, "loadCloud"},        {52, "authRestoreCompleted"},
+        {59, "authFailed"},        {69, "signedOut"},        {77, "appDidResignActive"},
+        {82, "enableRelay"},       {92, "disableRelay"},
     };
     for (const auto& [index, name] : samples)
         EXPECT_STREQ(actionCaseNames[index], name) << index;

@@ -59,9 +59,8 @@ TEST_P(EngineEventsGolden, TheRecordedStreamFoldsIntoTheEnginesOwnTranscript)
     // The turn is over and every prompt of it was answered.
     EXPECT_FALSE(state.isStreaming);
     EXPECT_FALSE(state.streamingStartedAt);
-    EXPECT_TRUE(state.pendingPermissions.isEmpty());
-    EXPECT_TRUE(state.pendingQuestions.isEmpty());
-    EXPECT_TRUE(state.askedPermissionIDs.isEmpty());
+    EXPECT_TRUE(state.pendingPrompts.isEmpty());
+    EXPECT_TRUE(state.askedPermissions.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordedRun, EngineEventsGolden, ::testing::ValuesIn(recordedChats),

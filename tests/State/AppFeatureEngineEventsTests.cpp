@@ -484,18 +484,22 @@ TEST_F(EngineEvents, ASessionErrorEndsStreamingAndShowsItsMessageUnlessTheUserSt
     }
 }
 
-TEST_F(EngineEvents, PermissionPromptsOfTheOpenChatQueueOnceAndEveryAskedIdIsKeptUntilAnswered)
+TEST_F(EngineEvents, PermissionPromptsOfEveryChatQueueOnceWithTheirFolderUntilAnswered)
 {
     State state = openChat();
     const Reducer reducer = harness.reducer();
-    const auto asked = [](const QString& id, const QString& sessionID) {
-        return engineEvent(QStringLiteral("permission.asked"), permissionJson(id, sessionID));
-    };
-    reducer(state, sseAction(asked(QStringLiteral("per_b"), chat)));
-    reducer(state, sseAction(asked(QStringLiteral("per_b"), chat)));
-    reducer(state, sseAction(asked(QStringLiteral("per_a"), otherChat)));
-    EXPECT_EQ(state.pendingPermissions, (QList<OCPermissionRequest>{permission(QStringLiteral("per_b"), chat)}));
-    EXPECT_EQ(state.askedPermissionIDs, (QStringList{QStringLiteral("per_a"), QStringLiteral("per_b")}));
+    const QString elsewhere = QStringLiteral("/srv/elsewhere");
+    reducer(state, sseAction(engineEvent(QStringLiteral("permission.asked"), permissionJson(QStringLiteral("per_b"), chat))));
+    reducer(state, sseAction(engineEvent(QStringLiteral("permission.asked"), permissionJson(QStringLiteral("per_b"), chat))));
+    // Asked in a chat that is not open, of another folder: kept all the same, with its folder.
+    reducer(state, sseAction(engineEvent(QStringLiteral("permission.asked"),
+                                         permissionJson(QStringLiteral("per_a"), otherChat), elsewhere)));
+    EXPECT_EQ(state.pendingPrompts,
+              (State::PendingPromptsBySession{{chat, {folder, {permission(QStringLiteral("per_b"), chat)}, {}}},
+                                              {otherChat, {elsewhere, {permission(QStringLiteral("per_a"), otherChat)}, {}}}}));
+    EXPECT_EQ(state.askedPermissions, (State::AskedPermissions{{QStringLiteral("per_a"), {otherChat, elsewhere}},
+                                                               {QStringLiteral("per_b"), {chat, folder}}}));
+    EXPECT_EQ(state.pendingPermissions(), QList<OCPermissionRequest>{permission(QStringLiteral("per_b"), chat)});
 
     // Answered anywhere, whatever chat is open.
     state.selection.reset();
@@ -503,18 +507,22 @@ TEST_F(EngineEvents, PermissionPromptsOfTheOpenChatQueueOnceAndEveryAskedIdIsKep
                                          {{QStringLiteral("sessionID"), chat},
                                           {QStringLiteral("requestID"), QStringLiteral("per_b")},
                                           {QStringLiteral("reply"), QStringLiteral("once")}})));
-    EXPECT_TRUE(state.pendingPermissions.isEmpty());
-    EXPECT_EQ(state.askedPermissionIDs, QStringList{QStringLiteral("per_a")});
+    EXPECT_EQ(state.pendingPrompts.keys(), QList<QString>{otherChat});
+    EXPECT_EQ(state.askedPermissions.keys(), QList<QString>{QStringLiteral("per_a")});
+    EXPECT_TRUE(state.invariantViolations().isEmpty()) << state.invariantViolations().join(u'\n').toStdString();
 }
 
 TEST_F(EngineEvents, AnsweredAndDismissedQuestionsLeaveTheListWhateverChatIsOpen)
 {
     for (const char* type : {"question.replied", "question.rejected"}) {
         State state;
-        state.pendingQuestions = {question(QStringLiteral("que_1"), chat), question(QStringLiteral("que_2"), otherChat)};
+        state.pendingPrompts = {{chat, {folder, {}, {question(QStringLiteral("que_1"), chat)}}},
+                                {otherChat, {folder, {}, {question(QStringLiteral("que_2"), otherChat)}}}};
         harness.reducer()(state, sseAction(engineEvent(QLatin1String(type), {{QStringLiteral("sessionID"), otherChat},
                                                                              {QStringLiteral("requestID"), QStringLiteral("que_2")}})));
-        EXPECT_EQ(state.pendingQuestions, QList<OCQuestionRequest>{question(QStringLiteral("que_1"), chat)}) << type;
+        EXPECT_EQ(state.pendingPrompts,
+                  (State::PendingPromptsBySession{{chat, {folder, {}, {question(QStringLiteral("que_1"), chat)}}}}))
+            << type;
     }
 }
 
@@ -527,16 +535,11 @@ TEST_F(EngineEvents, WithNoChatOpenChatEventsChangeNothing)
         messageUpdated(QStringLiteral("m"), chat, QStringLiteral("assistant"), 1),
         delta(chat, QStringLiteral("m"), QStringLiteral("p"), QStringLiteral("x")),
         statusEvent(chat, {{QStringLiteral("type"), QStringLiteral("busy")}}),
-        withSession("question.asked", chat),
-        engineEvent(QStringLiteral("permission.asked"), permissionJson(QStringLiteral("per_1"), chat)),
     };
     for (const SidecarEvent& event : events) {
         State state = start;
         const Fx effect = harness.reducer()(state, sseAction(event));
-        State expected = start;
-        if (event.type == QLatin1String("permission.asked"))
-            expected.askedPermissionIDs = {QStringLiteral("per_1")};
-        EXPECT_EQ(state, expected) << event.type.toStdString();
+        EXPECT_EQ(state, start) << event.type.toStdString();
         EXPECT_TRUE(effect.isNone()) << event.type.toStdString();
     }
 }
@@ -599,23 +602,29 @@ TEST_F(EngineEvents, SubAgentSessionsAreNotListedAsChats)
                                                        [](const OCSession& s) { return !s.parentID; })));
 }
 
-TEST_F(EngineEvents, AQuestionOfTheOpenChatReadsTheQuestionsAgainInTheSessionsFolder)
+TEST_F(EngineEvents, AQuestionOfAnyChatReadsTheFoldersPendingListsAgain)
 {
     engine.answerJson("GET", "/question", 200,
                       R"([{"id":"que_1","sessionID":"ses_open","questions":[]},{"id":"que_2","sessionID":"ses_other","questions":[]}])");
+    engine.answerJson("GET", "/permission", 200, "[]");
     State start = openChatWithEngine();
     start.startStreaming(harness.now);
     AppTestStore store(start, appReducer(harness), clock.clock());
 
-    store.send(sseAction(withSession("question.asked", chat)));
-    store.receive(Action{actions::QuestionsLoaded{{question(QStringLiteral("que_1"), chat), question(QStringLiteral("que_2"), otherChat)}}},
+    // Asked in the chat that is not open; the open chat's question comes with the folder's list.
+    store.send(sseAction(withSession("question.asked", otherChat)));
+    store.receive(Action{actions::PendingPromptsLoaded{
+                      folder, {}, {question(QStringLiteral("que_1"), chat), question(QStringLiteral("que_2"), otherChat)}, {}}},
                   [&](State& s) {
-                      s.pendingQuestions = {question(QStringLiteral("que_1"), chat)};
-                      s.stopStreaming();
+                      s.pendingPrompts = {{chat, {folder, {}, {question(QStringLiteral("que_1"), chat)}}},
+                                          {otherChat, {folder, {}, {question(QStringLiteral("que_2"), otherChat)}}}};
+                      s.stopStreaming(); // the open chat waits for the user
                   },
                   effectTimeoutMs);
-    ASSERT_EQ(engine.authorizedRequests().size(), 1);
-    EXPECT_EQ(QUrl::fromPercentEncoding(engine.lastRequest().header(SidecarAPI::directoryHeader)), folder);
+    const auto requests = engine.authorizedRequests();
+    ASSERT_EQ(requests.size(), 2);
+    for (const auto& request : requests)
+        EXPECT_EQ(QUrl::fromPercentEncoding(request.header(SidecarAPI::directoryHeader)), folder);
 }
 
 TEST_F(EngineEvents, WhileTheRelayPollsPromptsAndMessageEventsOfAnySessionAreForwarded)

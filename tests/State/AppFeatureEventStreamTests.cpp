@@ -49,7 +49,7 @@ struct EventStreamTest : ::testing::Test {
     }();
     // Engine events are another concern's: here they are only counted.
     StubbedActions<actions::SseEvent, actions::ActiveSessionReconciled, actions::MessagesLoaded,
-                   actions::QuestionsLoaded>
+                   actions::PendingPromptsLoaded>
         stubs{reducer};
 
     State running()

@@ -166,8 +166,9 @@ TEST_F(OnboardingTest, AKeyChangeStopsTheEngineAndStartsItWithTheNewKeys)
     initial.runtimeDescriptor = engine.descriptor();
     initial.startStreaming(harness.now);
     initial.lastError = QStringLiteral("Retrying");
-    initial.pendingPermissions = {OCPermissionRequest{.id = QStringLiteral("per_1")}};
-    initial.pendingQuestions = {OCQuestionRequest{.id = QStringLiteral("que_1")}};
+    initial.pendingPrompts.insert(QStringLiteral("ses_1"), {QString(), {OCPermissionRequest{.id = QStringLiteral("per_1")}},
+                                                            {OCQuestionRequest{.id = QStringLiteral("que_1")}}});
+    initial.askedPermissions.insert(QStringLiteral("per_1"), {QStringLiteral("ses_1"), QString()});
     initial.selection = Selection::chat(QStringLiteral("ses_1"));
     initial.messages = {OCMessage{}};
     AppFeatureTestStore store(initial, stubs.reducer(), clock.clock());
@@ -180,8 +181,8 @@ TEST_F(OnboardingTest, AKeyChangeStopsTheEngineAndStartsItWithTheNewKeys)
         s.runtimeDescriptor.reset();
         s.stopStreaming();
         s.lastError.reset();
-        s.pendingPermissions.clear();
-        s.pendingQuestions.clear();
+        s.pendingPrompts.clear();
+        s.askedPermissions.clear();
         s.sidecarStarting = true;
     });
     store.receive(actions::RestartSidecarAfterProviderKeysChanged{});

@@ -117,7 +117,8 @@ TEST(AppFeaturePassword, SignOutResetsTheSessionDeletesEveryProviderKeyStopsTheE
     state.sidecarReady = true;
     state.sseConnected = true;
     state.runtimeDescriptor = SidecarRuntimeDescriptor{};
-    state.askedPermissionIDs = {QStringLiteral("r1")};
+    state.askedPermissions.insert(QStringLiteral("r1"), {QStringLiteral("s1"), state.workspacePath});
+    state.pendingPrompts.insert(QStringLiteral("s1"), {state.workspacePath, {OCPermissionRequest{.id = QStringLiteral("r1")}}, {}});
     state.newPasswordDraft = QStringLiteral("new password");
     state.passwordStatus = PasswordStatus::failed;
     state.showSettings = true;
@@ -132,7 +133,8 @@ TEST(AppFeaturePassword, SignOutResetsTheSessionDeletesEveryProviderKeyStopsTheE
         s.sseConnected = false;
         s.sidecarReady = false;
         s.runtimeDescriptor.reset();
-        s.askedPermissionIDs.clear();
+        s.askedPermissions.clear();
+        s.pendingPrompts.clear();
         s.sessions.clear();
         s.selection.reset();
         s.authPassword.clear();

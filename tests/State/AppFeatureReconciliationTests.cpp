@@ -312,13 +312,16 @@ TEST_F(Reconciliation, ASnapshotMergesIntoTheOpenChatByItsRules)
          [&](State& s) {
              working(s);
              s.lastError = QStringLiteral("old");
-             s.pendingQuestions = {question(QStringLiteral("q_mine_old"), chat), question(QStringLiteral("q_x"), otherChat)};
+             s.pendingPrompts = {{chat, {folder, {}, {question(QStringLiteral("q_mine_old"), chat)}}},
+                                 {otherChat, {folder, {}, {question(QStringLiteral("q_x"), otherChat)}}}};
          },
          {}, {question(QStringLiteral("q_y"), otherChat), question(QStringLiteral("q_mine"), chat)}, status("busy"), true,
-         [](State& s) {
+         [&](State& s) {
              s.stopStreaming();
              s.lastError.reset();
-             s.pendingQuestions = {question(QStringLiteral("q_x"), otherChat), question(QStringLiteral("q_mine"), chat)};
+             // The chat's questions become the engine's; another chat's stay as they were.
+             s.pendingPrompts = {{chat, {folder, {}, {question(QStringLiteral("q_mine"), chat)}}},
+                                 {otherChat, {folder, {}, {question(QStringLiteral("q_x"), otherChat)}}}};
          }},
         {"busy while idle", nothing, {}, {}, status("busy"), true, [&](State& s) { s.startStreaming(sent); }},
         {"retry shows its message", [](State& s) { s.lastError = QStringLiteral("old"); }, {}, {},
@@ -372,7 +375,8 @@ TEST_F(Reconciliation, ASettledAnswerStopsTheLoop)
     };
     const Case cases[] = {
         {"answered and no longer working", chat, {finished}, {}, true},
-        {"answered, working, with another session's question pending", chat, {underWay}, {question(QStringLiteral("q"), otherChat)}, true},
+        // Another chat waiting for the user does not make this one's answer settled.
+        {"answered, working, with another session's question pending", chat, {underWay}, {question(QStringLiteral("q"), otherChat)}, false},
         {"answered and still working", chat, {underWay}, {}, false},
         {"not answered", chat, {}, {}, false},
         {"another session", otherChat, {finished}, {}, false},
@@ -380,7 +384,8 @@ TEST_F(Reconciliation, ASettledAnswerStopsTheLoop)
     for (const Case& c : cases) {
         State state = openChat();
         state.startStreaming(harness.now);
-        state.pendingQuestions = c.pendingElsewhere;
+        for (const OCQuestionRequest& waiting : c.pendingElsewhere)
+            state.pendingPrompts[waiting.sessionID].questions.append(waiting);
         const Fx effect =
             harness.reducer()(state, actions::ActiveSessionReconciled{c.sessionID, c.messages, {}, std::nullopt});
         EXPECT_EQ(cancelsPolling(effect), c.stops) << c.name;

@@ -7,6 +7,8 @@
 
 #include "TestEngineServer.h"
 
+#include "Sidecar/SidecarAPI.h"
+
 #include <QFileInfo>
 
 using namespace AppFeature;
@@ -194,7 +196,8 @@ TEST(AppFeatureRelay, APulledTextBecomesAPromptAndOnlyKnownRepliesToAskedRequest
                                           }));
     State state = relaying(f.state());
     // r2 belongs to s2, a chat that is not open; r3 was asked too; r9 never.
-    state.askedPermissionIDs = {QStringLiteral("r2"), QStringLiteral("r3")};
+    state.askedPermissions = {{QStringLiteral("r2"), {QStringLiteral("s2"), f.project}},
+                              {QStringLiteral("r3"), {QStringLiteral("s1"), f.project}}};
     auto store = f.store(state);
     store->setExhaustive(false);
 
@@ -219,6 +222,34 @@ TEST(AppFeatureRelay, APulledTextBecomesAPromptAndOnlyKnownRepliesToAskedRequest
     for (const auto& request : f.engine.requests())
         if (request.path == "/session/s1/prompt_async")
             EXPECT_TRUE(request.body.contains("\"text\":\"hi\"")) << request.body.toStdString();
+    store->skipInFlightEffects();
+}
+
+TEST(AppFeatureRelay, ARelayedApprovalGoesToTheFolderTheChatAskedIn)
+{
+    RelayFixture f;
+    QTemporaryDir otherFolder;
+    const QString other = QDir(otherFolder.path()).canonicalPath();
+    f.engine.answerJson("POST", "/permission/r5/reply", 200, "true");
+    f.h.cloud.cloud.respond("GET", "v1/relay/pull", pullAnswer(8, {R"({"type":"approval","requestId":"r5"})"}));
+    auto store = f.store(relaying(f.state()));
+    store->setExhaustive(false);
+
+    // A chat of another folder asks while this folder is open; no list of this app holds that chat.
+    const QByteArray asked = TestEngineServer::event(
+        QStringLiteral("permission.asked"),
+        {{"id", "r5"}, {"sessionID", "s_elsewhere"}, {"permission", "bash"}, {"patterns", QJsonArray{"ls"}}}, other);
+    store->send(actions::SseEvent{*SidecarEvent::parse(asked)});
+    store->send(actions::RelayPollTick{});
+    store->receive(actions::PermissionReplied{QStringLiteral("r5")}, {}, 20'000);
+
+    const auto replies = f.engine.requests();
+    const auto reply = std::find_if(replies.begin(), replies.end(),
+                                    [](const auto& r) { return r.path == "/permission/r5/reply"; });
+    ASSERT_NE(reply, replies.end());
+    EXPECT_EQ(QUrl::fromPercentEncoding(reply->header(SidecarAPI::directoryHeader)), other);
+    EXPECT_TRUE(store->state().pendingPrompts.isEmpty());
+    EXPECT_TRUE(store->state().askedPermissions.isEmpty());
     store->skipInFlightEffects();
 }
 

@@ -116,8 +116,9 @@ TEST_F(Sessions, SelectingLoadsTheChatAndALateLoadForThePreviousChatIsDropped)
     store->send(actions::SelectChat{QStringLiteral("second")},
                 [](State& s) { s.selection = Selection::chat(QStringLiteral("second")); });
     store->receive(actions::MessagesLoaded{QStringLiteral("second"), {}, std::nullopt}, {}, 20000);
-    // The first chat's load was cancelled: nothing of it runs or arrives any more.
-    EXPECT_EQ(store->runningEffects(), 0);
+    // The first chat's load was cancelled: nothing of it runs or arrives any more (the re-reads of
+    // the pending prompts that each selection starts end on their own).
+    EXPECT_TRUE(store->runUntil([&] { return store->runningEffects() == 0; }, 20000));
     const auto loads = h.requestsTo("GET", "/session/second/message");
     ASSERT_EQ(loads.size(), 1);
     EXPECT_EQ(loads[0].header("x-opencode-directory"), folder.toUtf8());

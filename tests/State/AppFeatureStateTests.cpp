@@ -50,14 +50,15 @@ TEST(AppFeatureState, ANewRecordHoldsTheDefaults)
     EXPECT_TRUE(state.invariantViolations().isEmpty());
 }
 
-TEST(AppFeatureState, HasFiftyFourFieldsInDeclarationOrder)
+TEST(AppFeatureState, HasFiftyThreeFieldsInDeclarationOrder)
 {
     const QStringList names = State::fieldNames();
-    ASSERT_EQ(names.size(), 54);
+    ASSERT_EQ(names.size(), 53);
     EXPECT_EQ(names.first(), QStringLiteral("selection"));
     EXPECT_EQ(names.at(7), QStringLiteral("messages"));
-    EXPECT_EQ(names.at(31), QStringLiteral("cloudReady"));
-    EXPECT_EQ(names.at(46), QStringLiteral("language"));
+    EXPECT_EQ(names.at(13), QStringLiteral("pendingPrompts"));
+    EXPECT_EQ(names.at(30), QStringLiteral("cloudReady"));
+    EXPECT_EQ(names.at(45), QStringLiteral("language"));
     EXPECT_EQ(names.last(), QStringLiteral("activeShareLink"));
 }
 
@@ -76,7 +77,7 @@ TEST(AppFeatureState, EachChangeShowsAsExactlyItsOwnField)
         {"messages", [](State& s) { s.messages.append(message(QStringLiteral("m1"), QStringLiteral("hi"))); }},
         {"cachedSessionsByWorkspace",
          [](State& s) { s.cachedSessionsByWorkspace[QStringLiteral("/srv/a")].append(OCSession{QStringLiteral("s")}); }},
-        {"pendingPermissions", [&](State& s) { s.pendingPermissions.append(permission); }},
+        {"pendingPrompts", [&](State& s) { s.pendingPrompts[QStringLiteral("ses_1")].permissions.append(permission); }},
         {"chatDraft", [](State& s) { s.chatDraft = QStringLiteral("draft"); }},
         {"authPassword", [](State& s) { s.authPassword = QStringLiteral("pw"); }},
         {"authStatus", [](State& s) { s.authStatus = State::AuthStatus::signedOut; }},
@@ -150,6 +151,23 @@ TEST(AppFeatureState, StreamingKeepsItsFirstStartTimeAndForgetsItWhenItEnds)
     EXPECT_EQ(state.streamingStartedAt, std::nullopt);
 
     state.streamingStartedAt = first;
+    EXPECT_EQ(state.invariantViolations().size(), 1);
+}
+
+TEST(AppFeatureState, TheOpenChatsPromptsAreItsOwnAndAChatWithoutPromptsHasNoEntry)
+{
+    const OCPermissionRequest mine{QStringLiteral("per_1"), QStringLiteral("ses_1"), QStringLiteral("bash"), {}, {}};
+    const OCQuestionRequest theirs{QStringLiteral("que_2"), QStringLiteral("ses_2"), {}};
+    State state;
+    state.pendingPrompts = {{QStringLiteral("ses_1"), {QStringLiteral("/srv/a"), {mine}, {}}},
+                            {QStringLiteral("ses_2"), {QStringLiteral("/srv/a"), {}, {theirs}}}};
+    EXPECT_TRUE(state.pendingPermissions().isEmpty()); // no chat open
+    state.selection = State::Selection::chat(QStringLiteral("ses_1"));
+    EXPECT_EQ(state.pendingPermissions(), QList<OCPermissionRequest>{mine});
+    EXPECT_TRUE(state.pendingQuestions().isEmpty());
+    EXPECT_TRUE(state.invariantViolations().isEmpty());
+
+    state.pendingPrompts[QStringLiteral("ses_2")].questions.clear();
     EXPECT_EQ(state.invariantViolations().size(), 1);
 }
 

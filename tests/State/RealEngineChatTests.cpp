@@ -187,24 +187,24 @@ TEST_F(RealEngineChatTools, ABashCommandRunsOnceItsPermissionIsGranted)
     ASSERT_NO_FATAL_FAILURE(open(QJsonObject{{QStringLiteral("permission"), QJsonObject{{QStringLiteral("bash"), QStringLiteral("ask")}}}}));
 
     sendPrompt(QStringLiteral("Create granted.txt"));
-    ASSERT_TRUE(until([&] { return !store->state().pendingPermissions.isEmpty(); })) << dump().toStdString();
-    const OCPermissionRequest request = store->state().pendingPermissions.first();
+    ASSERT_TRUE(until([&] { return !store->state().pendingPermissions().isEmpty(); })) << dump().toStdString();
+    const OCPermissionRequest request = store->state().pendingPermissions().first();
     EXPECT_EQ(request.permission, QStringLiteral("bash"));
     EXPECT_EQ(request.sessionID, store->state().selection->sessionID);
-    EXPECT_TRUE(store->state().askedPermissionIDs.contains(request.id));
+    EXPECT_TRUE(store->state().askedPermissions.contains(request.id));
     // Nothing runs while the engine waits for the answer.
     const QString created = folder + QStringLiteral("/granted.txt");
     EXPECT_FALSE(QFile::exists(created));
 
     store->send(actions::ApprovePermission{request.id, OCPermissionReply::once});
-    EXPECT_TRUE(store->state().pendingPermissions.isEmpty());
+    EXPECT_TRUE(store->state().pendingPermissions().isEmpty());
     ASSERT_TRUE(until([&] { return turnEndedWith(QStringLiteral("The file is there.")); })) << dump().toStdString();
     EXPECT_EQ(toolStatus(QStringLiteral("bash")), QStringLiteral("completed"));
     QFile file(created);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("granted\n"));
-    EXPECT_TRUE(store->state().pendingPermissions.isEmpty());
-    EXPECT_FALSE(store->state().askedPermissionIDs.contains(request.id));
+    EXPECT_TRUE(store->state().pendingPermissions().isEmpty());
+    EXPECT_FALSE(store->state().askedPermissions.contains(request.id));
     EXPECT_FALSE(store->state().lastError.has_value());
 }
 
@@ -224,8 +224,8 @@ TEST_F(RealEngineChatTools, AnAnsweredQuestionLetsTheTurnFinish)
     ASSERT_NO_FATAL_FAILURE(open({}));
 
     sendPrompt(QStringLiteral("Ask me for a colour"));
-    ASSERT_TRUE(until([&] { return !store->state().pendingQuestions.isEmpty(); })) << dump().toStdString();
-    const OCQuestionRequest asked = store->state().pendingQuestions.first();
+    ASSERT_TRUE(until([&] { return !store->state().pendingQuestions().isEmpty(); })) << dump().toStdString();
+    const OCQuestionRequest asked = store->state().pendingQuestions().first();
     EXPECT_EQ(asked.sessionID, store->state().selection->sessionID);
     ASSERT_EQ(asked.questions.size(), 1u);
     EXPECT_EQ(asked.questions[0].question, QStringLiteral("Which colour?"));
@@ -234,10 +234,10 @@ TEST_F(RealEngineChatTools, AnAnsweredQuestionLetsTheTurnFinish)
 
     const actions::QuestionAnswers answers{std::vector<QString>{QStringLiteral("Blue")}};
     store->send(actions::AnswerQuestion{asked.id, answers});
-    EXPECT_TRUE(store->state().pendingQuestions.isEmpty());
+    EXPECT_TRUE(store->state().pendingQuestions().isEmpty());
     ASSERT_TRUE(until([&] { return turnEndedWith(QStringLiteral("Blue it is.")); })) << dump().toStdString();
     EXPECT_EQ(toolStatus(QStringLiteral("question")), QStringLiteral("completed"));
-    EXPECT_TRUE(store->state().pendingQuestions.isEmpty());
+    EXPECT_TRUE(store->state().pendingQuestions().isEmpty());
     EXPECT_FALSE(store->state().lastError.has_value());
     // The model was handed the answer with the question's result.
     ASSERT_EQ(model.turnRequests().size(), 2);
