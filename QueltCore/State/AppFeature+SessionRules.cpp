@@ -15,14 +15,6 @@ std::optional<QString> folderOf(const OCSession& session, const QString& fallbac
 }
 } // namespace
 
-bool sameFolder(const QString& a, const QString& b)
-{
-    if (a == b)
-        return true;
-    const QString realA = QFileInfo(a).canonicalFilePath();
-    return !realA.isEmpty() && realA == QFileInfo(b).canonicalFilePath();
-}
-
 std::optional<QString> pinnedDirectoryForSession(const QString& sessionID, const State& state)
 {
     for (const OCSession& session : state.sessions)

@@ -8,9 +8,7 @@
 
 namespace AppFeature {
 
-// Two folders are one when their texts agree or they resolve to the same real folder (the engine
-// may name a folder through other links than the app does).
-bool sameFolder(const QString& a, const QString& b);
+using projectPath::sameFolder;
 // The canonical folder a known session lives in: its own directory, else the folder whose list holds
 // it (the current folder for the live list); none when no list knows the session.
 std::optional<QString> pinnedDirectoryForSession(const QString& sessionID, const State& state);

@@ -231,6 +231,8 @@ TEST_F(Sessions, DeletingPicksTheNextSibling)
         if (c.next) {
             store.receive(actions::SelectChat{*c.next}, [&](State& s) { s.selection = Selection::chat(*c.next); });
             store.receive(actions::MessagesLoaded{*c.next, {}, std::nullopt}, {}, 20000);
+            // The selection's re-read of the pending prompts ends on its own (nothing is listed here).
+            EXPECT_TRUE(store.runUntil([&] { return store.runningEffects() == 0; }, 20000));
         }
         EXPECT_EQ(store.state().selection ? store.state().selection->sessionID : QString(),
                   c.next ? *c.next : (c.selected == c.deleting ? QString() : c.selected));
