@@ -261,7 +261,7 @@ TEST(RecordedPermission, ShowsTheWholeCommandOrPathAndWholeButtonLabels)
                 SCOPED_TRACE(std::string(c.name) + (language == AppLanguage::ru ? " ru " : " en ")
                              + std::to_string(size.width()));
                 State state = chatState({});
-                state.pendingPermissions = {c.request};
+                state.pendingPrompts[*state.activeSessionID()].permissions = {c.request};
                 ChatWindow window(state, size);
                 window.context.setLanguage(language);
                 settle();
@@ -313,7 +313,7 @@ TEST(RecordedQuestion, FitsTheSmallestWindowWithEveryFieldAtFullHeight)
         for (const QSize size : {smallestWindow, defaultWindow}) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size.width()));
             State state = chatState(recordedTranscript());
-            state.pendingQuestions = {c.request};
+            state.pendingPrompts[*state.activeSessionID()].questions = {c.request};
             ChatWindow window(state, size);
             auto* prompt = window.view.findChild<QuestionPrompt*>();
             ASSERT_NE(prompt, nullptr);

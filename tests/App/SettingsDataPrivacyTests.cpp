@@ -219,7 +219,7 @@ TEST(DataPrivacySavePanel, AddsZipToABareName)
             saveScreenshot(panel, QStringLiteral("settings-save-panel"));
             name->setText(folder.filePath(QString::fromLatin1(row.typed)));
             typed = true;
-            panel->accept();
+            static_cast<QDialog*>(panel)->accept(); // QFileDialog hides it; the dialog's own slot
         };
         QTimer::singleShot(0, type);
         const std::optional<QString> path = choose(nullptr, QStringLiteral("Save archive"), QStringLiteral("queltcode-u-42.zip"));

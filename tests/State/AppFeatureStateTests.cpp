@@ -50,15 +50,15 @@ TEST(AppFeatureState, ANewRecordHoldsTheDefaults)
     EXPECT_TRUE(state.invariantViolations().isEmpty());
 }
 
-TEST(AppFeatureState, HasFiftyThreeFieldsInDeclarationOrder)
+TEST(AppFeatureState, HasFiftySevenFieldsInDeclarationOrder)
 {
     const QStringList names = State::fieldNames();
-    ASSERT_EQ(names.size(), 53);
+    ASSERT_EQ(names.size(), 57);
     EXPECT_EQ(names.first(), QStringLiteral("selection"));
     EXPECT_EQ(names.at(7), QStringLiteral("messages"));
     EXPECT_EQ(names.at(13), QStringLiteral("pendingPrompts"));
-    EXPECT_EQ(names.at(30), QStringLiteral("cloudReady"));
-    EXPECT_EQ(names.at(45), QStringLiteral("language"));
+    EXPECT_EQ(names.at(32), QStringLiteral("cloudReady"));
+    EXPECT_EQ(names.at(47), QStringLiteral("language"));
     EXPECT_EQ(names.last(), QStringLiteral("activeShareLink"));
 }
 
