@@ -11,6 +11,8 @@
 // characters, the worst case for a text view (every delta lays the whole paragraph out again).
 // Run a Release build: QT_QPA_PLATFORM=offscreen bin/bench_ChatTranscript
 
+#include "FrameTiming.h"
+
 #include "Chat/ChatView.h"
 #include "Chat/MessageList.h"
 #include "Shell/AppStore.h"
@@ -90,17 +92,6 @@ QString plainTranscript(const std::vector<OCMessage>& messages)
     return text;
 }
 
-struct Frames {
-    double worst = 0;
-    double p99 = 0;
-};
-
-Frames summarise(std::vector<double> frames)
-{
-    std::sort(frames.begin(), frames.end());
-    return {frames.back(), frames[std::size_t(double(frames.size() - 1) * 0.99)]};
-}
-
 // Counts paint events anywhere in the application.
 class PaintCounter : public QObject {
 public:
@@ -119,25 +110,6 @@ protected:
 private:
     int m_count = 0;
 };
-
-// One turn of the event loop (what the app's loop does between two waits), and its length in ms.
-double turn()
-{
-    QElapsedTimer timer;
-    timer.start();
-    QCoreApplication::processEvents();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// Runs turns of the event loop until what was set off has been done (queued layouts, rows built
-// later, the paint), and returns the longest: the longest the main thread was busy at a stretch.
-double longestTurnUntilIdle(double alreadyBusy = 0)
-{
-    double longest = alreadyBusy + turn();
-    for (int round = 1; round < 8; ++round)
-        longest = std::max(longest, turn());
-    return longest;
-}
 
 // The delta streamed at `i`: a few words with a bold one, and in the paragraph answer a paragraph
 // break every 16 deltas (about 350 characters, a typical model paragraph).
@@ -160,7 +132,7 @@ void openAndStream(benchmark::State& bench, const std::function<void()>& open, c
     opening.start();
     open();
     const double firstPaint = double(opening.nsecsElapsed()) / 1e6;
-    longestTurnUntilIdle();
+    frameTiming::longestTurnUntilIdle();
     const double settled = double(opening.nsecsElapsed()) / 1e6;
     const double memory = residentMegabytes();
 
@@ -174,11 +146,11 @@ void openAndStream(benchmark::State& bench, const std::function<void()>& open, c
         frame.start();
         step(i);
         // The delta is applied in the turn that receives it: that turn and the ones it sets off.
-        frames.push_back(longestTurnUntilIdle(double(frame.nsecsElapsed()) / 1e6));
+        frames.push_back(frameTiming::longestTurnUntilIdle(double(frame.nsecsElapsed()) / 1e6));
         if (paints.count() == paintsBefore)
             ++unpainted;
     }
-    const Frames summary = summarise(frames);
+    const frameTiming::Summary summary = frameTiming::summarise(frames);
     bench.counters["first_paint_ms"] = firstPaint;
     bench.counters["open_settled_ms"] = settled;
     bench.counters["worst_frame_ms"] = summary.worst;
@@ -255,11 +227,5 @@ BENCHMARK_CAPTURE(PlainTextEdit, OneParagraph, Answer::OneParagraph)->Iterations
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return frameTiming::runWidgetBenchmarks(argc, argv);
 }

@@ -118,11 +118,5 @@ BENCHMARK_CAPTURE(StreamedCodeAnswer, Fenced, true)->Iterations(1)->Unit(benchma
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return frameTiming::runWidgetBenchmarks(argc, argv);
 }
