@@ -2,6 +2,7 @@
 
 #include "AppFeature+Reconciliation.h"
 #include "AppFeature+SessionRules.h"
+#include "StreamedParts.h"
 
 #include <QDebug>
 
@@ -51,6 +52,8 @@ Fx messageUpdated(const Reducer& reducer, State& state, const SidecarEvent& even
         return Fx::none();
     }
     const OCMessageInfo& info = *properties.info;
+    if (info.time.completed)
+        streamed_parts::settleMessage(state, info.id);
     const std::optional<QString> active = state.activeSessionID();
     if (!active || info.sessionID != *active)
         return Fx::none();
@@ -84,11 +87,12 @@ Fx partUpdated(const Reducer& reducer, State& state, const SidecarEvent& event)
         qInfo().noquote() << QStringLiteral("[QueltCode] message.part.updated: part is NIL — parse failed!");
         return Fx::none();
     }
+    const OCMessagePart& part = *properties.part;
+    streamed_parts::settlePart(state, part);
     const std::optional<QString> active = state.activeSessionID();
     if (!properties.sessionID || !active || *properties.sessionID != *active || !properties.messageID)
         return Fx::none();
 
-    const OCMessagePart& part = *properties.part;
     const auto index = indexOfMessage(state.messages, *properties.messageID);
     if (!index) {
         qInfo().noquote() << QStringLiteral("[QueltCode] message.part.updated: message ") +
@@ -129,13 +133,17 @@ Fx partDelta(const Reducer& reducer, State& state, const SidecarEvent& event)
 {
     const auto& p = event.properties;
     const std::optional<QString> active = state.activeSessionID();
-    if (!p.sessionID || !p.messageID || !p.partID || !p.field || !p.delta || !active || *p.sessionID != *active)
+    if (!p.sessionID || !p.messageID || !p.partID || !p.field || !p.delta)
         return Fx::none();
     if (*p.field != QLatin1String("text") && *p.field != QLatin1String("reasoning"))
         return Fx::none();
-    const auto index = indexOfMessage(state.messages, *p.messageID);
-    if (!index)
+    const auto index =
+        active && *p.sessionID == *active ? indexOfMessage(state.messages, *p.messageID) : std::nullopt;
+    if (!index) {
+        // Another chat's answer, or this chat's before its transcript has loaded: kept for the read.
+        streamed_parts::keepDelta(state, *p.sessionID, *p.messageID, *p.partID, *p.field, *p.delta);
         return Fx::none();
+    }
 
     state.messages.modify(*index, [&](OCMessage& message) {
         const auto existing = std::find_if(message.parts.begin(), message.parts.end(),

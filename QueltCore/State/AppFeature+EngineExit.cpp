@@ -58,7 +58,7 @@ void forgetEngine(State& state)
     state.runtimeDescriptor.reset();
     state.stopStreaming();
     // What the engine waited for can no longer be answered.
-    forgetEnginePrompts(state);
+    forgetEngineWork(state);
 }
 
 Fx engineExitWatchEffect(const Reducer& reducer, const SidecarRuntimeDescriptor& descriptor)

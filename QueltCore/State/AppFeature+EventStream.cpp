@@ -123,6 +123,8 @@ Fx handle(const Reducer& reducer, State& state, const actions::SseConnected&)
 Fx handle(const Reducer& reducer, State& state, const actions::SseDisconnected&)
 {
     state.sseConnected = false;
+    // Deltas are lost while the stream is down: kept text would have a gap in it.
+    state.streamedParts.clear();
     qInfo().noquote() << QStringLiteral("[QueltCode] SSE disconnected");
     CrashReporter::breadcrumb(QStringLiteral("sse disconnected"), QStringLiteral("sse"), std::nullopt,
                               CrashReporter::Level::warning);

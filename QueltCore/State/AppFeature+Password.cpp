@@ -183,7 +183,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::SignOut&)
     state.sidecarStarting = false;
     state.runtimeDescriptor.reset();
 
-    forgetEnginePrompts(state); // the engine that asked them is stopping
+    forgetEngineWork(state); // the engine that asked them is stopping
     state.sessions.clear();
     state.messages.clear();
     state.selection.reset();

@@ -119,10 +119,11 @@ void replaceSessionQuestions(State& state, const QString& sessionID, const QStri
         state.pendingPrompts.insert(sessionID, prompts);
 }
 
-void forgetEnginePrompts(State& state)
+void forgetEngineWork(State& state)
 {
     state.pendingPrompts.clear();
     state.askedPermissions.clear();
+    state.streamedParts.clear();
 }
 
 Fx pendingPromptsRereadEffect(const State& state, const QString& folder)

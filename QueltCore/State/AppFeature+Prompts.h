@@ -30,8 +30,8 @@ void removePendingQuestion(State& state, const QString& requestID);
 // The chat's questions become `questions` (the engine's list for its folder, filtered to it).
 void replaceSessionQuestions(State& state, const QString& sessionID, const QString& folder,
                              const std::vector<OCQuestionRequest>& questions);
-// Everything an engine asked: gone with that engine.
-void forgetEnginePrompts(State& state);
+// Everything an engine asked, and the text it was streaming: gone with that engine.
+void forgetEngineWork(State& state);
 
 // Reads the engine's pending permissions and questions of `folder` and sends pendingPromptsLoaded;
 // none without an engine or a folder. A failure is only logged.

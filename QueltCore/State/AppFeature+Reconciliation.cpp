@@ -2,6 +2,7 @@
 
 #include "AppFeature+Prompts.h"
 #include "AppFeature+SessionRules.h"
+#include "StreamedParts.h"
 #include "TranscriptMerge.h"
 
 #include "Async/FanOut.h"
@@ -140,7 +141,7 @@ bool applySessionReconciliation(const Reducer& reducer, const QString& sessionID
         fresh = holdsFreshMessage(messages, state.streamingStartedAt);
         // The engine's copy replaces ours, optimistic prompts included, but a read older than what
         // the stream has shown never takes text back.
-        state.messages = mergeReadTranscript(state.messages, messages);
+        state.messages = mergeReadTranscript(state.messages, streamed_parts::fillIn(state, sessionID, messages));
     }
 
     const bool busyOrRetry =
@@ -190,7 +191,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::MessagesLoaded& a
         qInfo().noquote() << QStringLiteral("[QueltCode] messagesLoaded: dropped a load made for another chat");
         return Fx::none();
     }
-    state.messages = State::Transcript(action.messages);
+    state.messages = State::Transcript(streamed_parts::fillIn(state, action.sessionID, action.messages));
     const bool busyOrRetry = action.status && (action.status->type == QLatin1String("busy")
                                                || action.status->type == QLatin1String("retry"));
     const auto lastAssistant = std::find_if(action.messages.rbegin(), action.messages.rend(), [](const OCMessage& m) {

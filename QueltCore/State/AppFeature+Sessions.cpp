@@ -4,6 +4,7 @@
 #include "AppFeature+Folders.h"
 #include "AppFeature+Prompts.h"
 #include "AppFeature+SessionRules.h"
+#include "StreamedParts.h"
 
 #include "Async/Outcome.h"
 #include "Observability/CrashReporter.h"
@@ -62,6 +63,7 @@ Fx loadMessagesEffect(const SidecarRuntimeDescriptor& descriptor, const QString&
 
 void clearOpenChat(State& state)
 {
+    streamed_parts::setAsideOpenTranscript(state);
     state.selection.reset();
     state.messages.clear();
     state.stopStreaming();
@@ -131,6 +133,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::SelectChat& actio
     if (const std::optional<QString> folder = pinnedDirectoryForSession(id, state); folder && !projectPath::sameFolder(*folder, state.workspacePath))
         switchFolder = switchToLocalWorkspace(reducer, *folder, state, false);
 
+    streamed_parts::setAsideOpenTranscript(state);
     state.selection = Selection::chat(id);
     state.messages.clear();
     state.stopStreaming();
@@ -322,6 +325,7 @@ Fx handle(const Reducer&, State& state, const actions::ConfirmDeletion&)
 Fx handle(const Reducer& reducer, State& state, const actions::SessionDeleted& action)
 {
     state.pendingDeletion.reset();
+    streamed_parts::forgetSession(state, action.sessionID);
     if (isListOfCurrentFolder(action.directory, action.sessions, state)) {
         state.sessions = userChatsNewestFirst(action.sessions);
         persistActiveSessionsCache(reducer, state);

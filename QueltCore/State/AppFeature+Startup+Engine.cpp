@@ -83,7 +83,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::SidecarStarted& a
     const SidecarRuntimeDescriptor& descriptor = action.descriptor;
     // A new engine process knows nothing of what an earlier one asked.
     if (state.runtimeDescriptor != descriptor)
-        forgetEnginePrompts(state);
+        forgetEngineWork(state);
     state.runtimeDescriptor = descriptor;
     state.sidecarReady = true;
     state.sidecarStarting = false;

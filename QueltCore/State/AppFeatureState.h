@@ -94,6 +94,25 @@ struct AskedPermission {
     }
 };
 
+// The text the stream delivered for a text or reasoning part still under way in a chat that is not
+// on screen (or whose transcript is still loading). The engine's transcript holds such a part empty
+// until it ends, so this is all that shows what was already said when the user returns mid-answer.
+struct StreamedPart {
+    QString sessionID;
+    QString messageID;
+    QString type; // "text" or "reasoning"
+    QString text;
+
+    bool operator==(const StreamedPart&) const = default;
+    static constexpr auto fieldList()
+    {
+        return std::tuple{fieldlist::field("sessionID", &StreamedPart::sessionID),
+                          fieldlist::field("messageID", &StreamedPart::messageID),
+                          fieldlist::field("type", &StreamedPart::type),
+                          fieldlist::field("text", &StreamedPart::text)};
+    }
+};
+
 // X(type, name, default, field|secret), in declaration order; the order is the order of equality,
 // of changed-field reports and of dumps.
 #define APP_FEATURE_STATE_FIELDS(X)                                                                 \
@@ -115,6 +134,8 @@ struct AskedPermission {
     X(PendingPromptsBySession, pendingPrompts, {}, field)                                           \
     /* permission requests the engine asked (any chat), by request id */                           \
     X(AskedPermissions, askedPermissions, {}, field)                                                \
+    /* streamed text of parts under way outside the open transcript, by part id */                 \
+    X(StreamedParts, streamedParts, {}, field)                                                      \
     /* project folders */                                                                           \
     X(QString, workspacePath, {}, field)                                                            \
     X(QStringList, recentWorkspaces, {}, field)                                                     \
@@ -185,6 +206,7 @@ struct State {
     using RelayCursors = QMap<QString, qint64>;
     using PendingPromptsBySession = QMap<QString, PendingPrompts>;
     using AskedPermissions = QMap<QString, AskedPermission>;
+    using StreamedParts = QMap<QString, StreamedPart>;
 
     static constexpr int recentFolderLimit = 5;
 

@@ -238,8 +238,6 @@ TEST_F(EngineEvents, DeltasThatCannotLandChangeNothing)
     start.messages = State::Transcript{chatMessage(QStringLiteral("msg_1"), chat, QStringLiteral("assistant"), 1)};
     const std::pair<const char*, SidecarEvent> cases[] = {
         {"a field other than text or reasoning", delta(chat, QStringLiteral("msg_1"), QStringLiteral("p"), QStringLiteral("x"), QStringLiteral("output"))},
-        {"a message the transcript does not hold", delta(chat, QStringLiteral("msg_9"), QStringLiteral("p"), QStringLiteral("x"))},
-        {"another session", delta(otherChat, QStringLiteral("msg_1"), QStringLiteral("p"), QStringLiteral("x"))},
         {"no delta", withSession("message.part.delta", chat, {{QStringLiteral("messageID"), QStringLiteral("msg_1")},
                                                               {QStringLiteral("partID"), QStringLiteral("p")},
                                                               {QStringLiteral("field"), QStringLiteral("text")}})},
@@ -533,7 +531,6 @@ TEST_F(EngineEvents, WithNoChatOpenChatEventsChangeNothing)
     start.runtimeDescriptor = engine.descriptor();
     const SidecarEvent events[] = {
         messageUpdated(QStringLiteral("m"), chat, QStringLiteral("assistant"), 1),
-        delta(chat, QStringLiteral("m"), QStringLiteral("p"), QStringLiteral("x")),
         statusEvent(chat, {{QStringLiteral("type"), QStringLiteral("busy")}}),
     };
     for (const SidecarEvent& event : events) {

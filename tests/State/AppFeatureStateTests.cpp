@@ -50,15 +50,16 @@ TEST(AppFeatureState, ANewRecordHoldsTheDefaults)
     EXPECT_TRUE(state.invariantViolations().isEmpty());
 }
 
-TEST(AppFeatureState, HasFiftySevenFieldsInDeclarationOrder)
+TEST(AppFeatureState, HasFiftyEightFieldsInDeclarationOrder)
 {
     const QStringList names = State::fieldNames();
-    ASSERT_EQ(names.size(), 57);
+    ASSERT_EQ(names.size(), 58);
     EXPECT_EQ(names.first(), QStringLiteral("selection"));
     EXPECT_EQ(names.at(7), QStringLiteral("messages"));
     EXPECT_EQ(names.at(13), QStringLiteral("pendingPrompts"));
-    EXPECT_EQ(names.at(32), QStringLiteral("cloudReady"));
-    EXPECT_EQ(names.at(47), QStringLiteral("language"));
+    EXPECT_EQ(names.at(15), QStringLiteral("streamedParts"));
+    EXPECT_EQ(names.at(33), QStringLiteral("cloudReady"));
+    EXPECT_EQ(names.at(48), QStringLiteral("language"));
     EXPECT_EQ(names.last(), QStringLiteral("activeShareLink"));
 }
 

@@ -1,0 +1,92 @@
+#include "StreamedParts.h"
+
+#include <algorithm>
+
+namespace AppFeature::streamed_parts {
+
+namespace {
+
+bool keepsText(const OCMessagePart& part)
+{
+    return part.isText() || part.isReasoning();
+}
+
+template <typename Predicate>
+void forgetWhere(State& state, Predicate predicate)
+{
+    for (auto it = state.streamedParts.begin(); it != state.streamedParts.end();)
+        it = predicate(it.value()) ? state.streamedParts.erase(it) : std::next(it);
+}
+
+} // namespace
+
+void keepDelta(State& state, const QString& sessionID, const QString& messageID, const QString& partID,
+               const QString& type, const QString& delta)
+{
+    auto it = state.streamedParts.find(partID);
+    if (it == state.streamedParts.end())
+        it = state.streamedParts.insert(partID, StreamedPart{sessionID, messageID, type, {}});
+    it->text.append(delta);
+}
+
+void setAsideOpenTranscript(State& state)
+{
+    const std::optional<QString> sessionID = state.activeSessionID();
+    if (!sessionID)
+        return;
+    for (const OCMessage& message : state.messages) {
+        if (message.info.time.completed || message.info.role != QLatin1String("assistant"))
+            continue;
+        for (const OCMessagePart& part : message.parts)
+            if (keepsText(part) && part.text && !part.text->isEmpty())
+                state.streamedParts.insert(part.id, StreamedPart{*sessionID, message.info.id, part.type, *part.text});
+    }
+}
+
+void settlePart(State& state, const OCMessagePart& part)
+{
+    const auto it = state.streamedParts.constFind(part.id);
+    if (it != state.streamedParts.cend() && part.text && part.text->size() >= it->text.size())
+        state.streamedParts.erase(it);
+}
+
+void settleMessage(State& state, const QString& messageID)
+{
+    forgetWhere(state, [&](const StreamedPart& kept) { return kept.messageID == messageID; });
+}
+
+void forgetSession(State& state, const QString& sessionID)
+{
+    forgetWhere(state, [&](const StreamedPart& kept) { return kept.sessionID == sessionID; });
+}
+
+std::vector<OCMessage> fillIn(State& state, const QString& sessionID, std::vector<OCMessage> read)
+{
+    if (state.streamedParts.isEmpty())
+        return read;
+    for (OCMessage& message : read) {
+        if (message.info.sessionID != sessionID)
+            continue;
+        for (auto it = state.streamedParts.begin(); it != state.streamedParts.end();) {
+            if (it->messageID != message.info.id) {
+                ++it;
+                continue;
+            }
+            const auto part = std::find_if(message.parts.begin(), message.parts.end(),
+                                           [&](const OCMessagePart& p) { return p.id == it.key(); });
+            if (part == message.parts.end()) {
+                OCMessagePart streamed;
+                streamed.id = it.key();
+                streamed.type = it->type;
+                streamed.text = it->text;
+                message.parts.push_back(std::move(streamed));
+            } else if (!part->text || part->text->size() < it->text.size()) {
+                part->text = it->text;
+            }
+            it = state.streamedParts.erase(it);
+        }
+    }
+    return read;
+}
+
+} // namespace AppFeature::streamed_parts
