@@ -242,7 +242,7 @@ TEST(RecordedPermission, ShowsTheWholeCommandOrPathAndWholeButtonLabels)
     deepEdit.patterns = {QStringLiteral("/tmp/issue3-capture/run/project/") + QStringLiteral("nested/").repeated(12)
                          + QStringLiteral("component_with_a_rather_long_name.tsx")};
     OCPermissionRequest markup = bash;
-    markup.metadata = {{QStringLiteral("command"), QStringLiteral("echo ok <!-- hidden --> && rm -rf ~/notes")}};
+    markup.metadata = {{QStringLiteral("command"), QStringLiteral("echo <b>ok</b> <!-- hidden --> && rm -rf ~/notes")}};
 
     struct Case {
         const char* name;
@@ -253,7 +253,7 @@ TEST(RecordedPermission, ShowsTheWholeCommandOrPathAndWholeButtonLabels)
         {"recorded shell command", bash, QStringLiteral("printf '\\033[32mhello\\033[0m\\n'; ls")},
         {"recorded edit path", edit, editedPath},
         {"deep edit path", deepEdit, deepEdit.patterns.front()},
-        {"command with markup", markup, QStringLiteral("echo ok <!-- hidden --> && rm -rf ~/notes")},
+        {"command with markup", markup, QStringLiteral("echo <b>ok</b> <!-- hidden --> && rm -rf ~/notes")},
     };
     for (const Case& c : cases)
         for (const AppLanguage language : {AppLanguage::en, AppLanguage::ru})
