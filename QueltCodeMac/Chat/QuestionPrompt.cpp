@@ -463,9 +463,9 @@ void QuestionPrompt::refreshSelection()
     if (m_request.questions.empty())
         return;
     const auto& picked = m_selections.at(m_index);
-    // The theme's own accent: the palette may not have followed a theme change yet when this runs.
+    // The theme's own colours: the palette may not have followed a theme change yet when this runs.
     const QColor accent = m_context.theme().accent.qColor();
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const QColor secondary = m_context.theme().textTertiary.qColor();
     const QColor text = m_context.theme().text.qColor();
     const QColor onAccent = ThemeContrast::textOn(m_context.theme(), accent);
     for (auto* row : m_options->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -529,7 +529,7 @@ void QuestionPrompt::retranslate()
 void QuestionPrompt::restyle()
 {
     const AppTheme& theme = m_context.theme();
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const QColor secondary = theme.textTertiary.qColor();
     IconRegistry::apply(m_icon, QStringLiteral("questionmark.circle"), ToolCallStyle::systemBlue(), 22);
     m_card->setStyleSheet(
         QStringLiteral("#question-prompt-card { background: %1; border-radius: 18px; }"

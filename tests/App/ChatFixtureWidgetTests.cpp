@@ -16,10 +16,12 @@
 #include "Models/Json.h"
 #include "Models/OCMessage.h"
 #include "Models/SidecarEvent.h"
+#include "Theme/ThemeStyle.h"
 #include "Theme/UiContext.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -94,6 +96,13 @@ void settle()
         QCoreApplication::processEvents();
 }
 
+// The application palette of the default theme, as the app sets it, while in scope.
+struct ThemePalette {
+    ThemePalette() { QApplication::setPalette(ThemeStyle::palette(AppTheme::midnight())); }
+    ~ThemePalette() { QApplication::setPalette(saved); }
+    QPalette saved = QApplication::palette();
+};
+
 // The chat screen as the window builds it, alone in a window of the given size.
 struct ChatWindow {
     ChatWindow(State state, QSize size)
@@ -105,6 +114,7 @@ struct ChatWindow {
     }
     MessageList& list() { return *view.messageList(); }
 
+    ThemePalette palette;
     UiContext context;
     RecordingStore recording;
     ChatView view;
