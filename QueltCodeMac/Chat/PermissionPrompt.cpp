@@ -4,6 +4,7 @@
 #include "PromptKeyMonitor.h"
 #include "Support/L10n.h"
 #include "Support/PlainToolTip.h"
+#include "Theme/ThemeContrast.h"
 #include "Theme/UiContext.h"
 #include "ToolCallStyle.h"
 #include "WholeTextButton.h"
@@ -232,11 +233,12 @@ void PermissionPrompt::restyle()
     m_card->setStyleSheet(QStringLiteral("#permission-prompt-card { background: %1; border-radius: 16px; }"
                                          "QLabel { color: %2; background: transparent; }"
                                          "QTextEdit { color: %3; background: transparent; }"
-                                         "#permission-always-button { background: %4; color: white; border-radius: 6px;"
+                                         "#permission-always-button { background: %4; color: %5; border-radius: 6px;"
                                          " padding: 4px 12px; }")
                               .arg(hex, theme.text.qColor().name(QColor::HexArgb),
                                    theme.textSecondary.qColor().name(QColor::HexArgb),
-                                   theme.accent.qColor().name(QColor::HexArgb)));
+                                   theme.accent.qColor().name(QColor::HexArgb),
+                                   ThemeContrast::textOn(theme, theme.accent.qColor()).name(QColor::HexArgb)));
     update();
 }
 

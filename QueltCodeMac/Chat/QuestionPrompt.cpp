@@ -2,6 +2,7 @@
 
 #include "Icons/IconRegistry.h"
 #include "PromptKeyMonitor.h"
+#include "Theme/ThemeContrast.h"
 #include "Theme/UiContext.h"
 #include "ToolCallStyle.h"
 #include "ToolCallTitles.h"
@@ -462,9 +463,11 @@ void QuestionPrompt::refreshSelection()
     if (m_request.questions.empty())
         return;
     const auto& picked = m_selections.at(m_index);
-    const QColor accent = palette().color(QPalette::Highlight);
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    // The theme's own colours: the palette may not have followed a theme change yet when this runs.
+    const QColor accent = m_context.theme().accent.qColor();
+    const QColor secondary = m_context.theme().textTertiary.qColor();
     const QColor text = m_context.theme().text.qColor();
+    const QColor onAccent = ThemeContrast::textOn(m_context.theme(), accent);
     for (auto* row : m_options->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly)) {
         const QString label = row->property("optionLabel").toString();
         const bool selected = std::find(picked.begin(), picked.end(), label) != picked.end();
@@ -480,15 +483,18 @@ void QuestionPrompt::refreshSelection()
                 .arg(row->objectName(), rgba(selected ? withAlpha(accent, 0.18) : withAlpha(secondary, 0.06)),
                      selected ? rgba(withAlpha(accent, 0.55)) : QStringLiteral("transparent"), rgba(text),
                      rgba(secondary), selected ? rgba(accent) : rgba(withAlpha(secondary, 0.15)),
-                     selected ? QStringLiteral("white") : rgba(secondary), rgba(withAlpha(secondary, 0.10))));
+                     rgba(selected ? onAccent : secondary), rgba(withAlpha(secondary, 0.10))));
         if (label == otherSentinel && m_otherField)
             m_otherField->setVisible(selected);
     }
     const bool ready = canAdvance();
     m_next->setEnabled(ready);
-    m_next->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px;"
+    m_next->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 8px;"
                                          " padding: 6px 16px; }")
-                              .arg(ready ? rgba(accent) : rgba(withAlpha(secondary, 0.30))));
+                              .arg(ready ? rgba(accent) : rgba(withAlpha(secondary, 0.30)),
+                                   ready ? rgba(onAccent) : QStringLiteral("white")));
+    if (m_index + 1 < static_cast<int>(m_request.questions.size()))
+        IconRegistry::apply(m_next, QStringLiteral("chevron.right"), ready ? onAccent : QColor(Qt::white), 10);
 }
 
 void QuestionPrompt::retranslate()
@@ -499,11 +505,8 @@ void QuestionPrompt::retranslate()
     m_skip->setText(text.skip);
     m_back->setText(text.back);
     m_next->setText(last ? text.submit : text.next);
-    const QColor white(Qt::white);
     if (last)
         m_next->setIcon(QIcon());
-    else
-        IconRegistry::apply(m_next, QStringLiteral("chevron.right"), white, 10);
     IconRegistry::apply(m_back, QStringLiteral("chevron.left"), m_context.theme().text.qColor(), 12);
     const int count = static_cast<int>(m_request.questions.size());
     m_counter->setVisible(count >= 2);
@@ -526,7 +529,7 @@ void QuestionPrompt::retranslate()
 void QuestionPrompt::restyle()
 {
     const AppTheme& theme = m_context.theme();
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const QColor secondary = theme.textTertiary.qColor();
     IconRegistry::apply(m_icon, QStringLiteral("questionmark.circle"), ToolCallStyle::systemBlue(), 22);
     m_card->setStyleSheet(
         QStringLiteral("#question-prompt-card { background: %1; border-radius: 18px; }"

@@ -40,6 +40,8 @@ WelcomePendingRow::WelcomePendingRow(QString sessionID, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_badge->setFont(ComposerStyle::caption(true));
+    // A child of a button takes the button's text role; the badge's colour is its window text.
+    m_badge->setForegroundRole(QPalette::WindowText);
     m_title->setFont(ComposerStyle::callout());
     m_title->setObjectName(QStringLiteral("welcome-pending-title"));
     for (QWidget* part : std::initializer_list<QWidget*>{m_dot, m_badge, m_title, m_chevron})

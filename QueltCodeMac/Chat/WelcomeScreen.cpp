@@ -4,6 +4,7 @@
 #include "ComposerStyle.h"
 #include "ComposerTextEdit.h"
 #include "Icons/IconRegistry.h"
+#include "Theme/ThemeContrast.h"
 #include "Theme/UiContext.h"
 #include "Views/QueltLogoMark.h"
 #include "WelcomeBubble.h"
@@ -418,13 +419,14 @@ void WelcomeScreen::restyle()
                         QFontMetrics(ComposerStyle::callout()).height());
 
     const QColor accent = ComposerStyle::accent(theme);
-    IconRegistry::apply(m_folderButton, QStringLiteral("folder.badge.plus"), theme.background.qColor(),
-                        QFontMetrics(font()).height());
+    const QColor pressed = accent.darker(115);
+    const QColor onAccent = ThemeContrast::textOn(theme, accent);
+    IconRegistry::apply(m_folderButton, QStringLiteral("folder.badge.plus"), onAccent, QFontMetrics(font()).height());
     m_folderButton->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 6px; padding: 6px 14px; }"
-                       "QPushButton:pressed { background: %3; }")
-            .arg(theme.background.qColor().name(QColor::HexArgb), accent.name(QColor::HexArgb),
-                 accent.darker(115).name(QColor::HexArgb)));
+                       "QPushButton:pressed { color: %3; background: %4; }")
+            .arg(onAccent.name(QColor::HexArgb), accent.name(QColor::HexArgb),
+                 ThemeContrast::textOn(theme, pressed).name(QColor::HexArgb), pressed.name(QColor::HexArgb)));
 
     static_cast<ComposerBox*>(m_inputBox)->setColors(theme.backgroundElement.qColor(), accent);
     QPalette field = m_input->palette();

@@ -48,6 +48,7 @@ OnboardingProviderField::OnboardingProviderField(const QString& providerID, std:
     column->addLayout(title);
 
     m_purpose = new QLabel(this);
+    m_purpose->setObjectName(QStringLiteral("onboarding-purpose-") + providerID);
     m_purpose->setFont(OnboardingStyle::callout());
     m_purpose->setWordWrap(true);
     column->addWidget(m_purpose);

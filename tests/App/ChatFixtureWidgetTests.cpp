@@ -16,10 +16,12 @@
 #include "Models/Json.h"
 #include "Models/OCMessage.h"
 #include "Models/SidecarEvent.h"
+#include "Theme/ThemeStyle.h"
 #include "Theme/UiContext.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -94,6 +96,13 @@ void settle()
         QCoreApplication::processEvents();
 }
 
+// The application palette of the default theme, as the app sets it, while in scope.
+struct ThemePalette {
+    ThemePalette() { QApplication::setPalette(ThemeStyle::palette(AppTheme::midnight())); }
+    ~ThemePalette() { QApplication::setPalette(saved); }
+    QPalette saved = QApplication::palette();
+};
+
 // The chat screen as the window builds it, alone in a window of the given size.
 struct ChatWindow {
     ChatWindow(State state, QSize size)
@@ -105,6 +114,7 @@ struct ChatWindow {
     }
     MessageList& list() { return *view.messageList(); }
 
+    ThemePalette palette;
     UiContext context;
     RecordingStore recording;
     ChatView view;
@@ -242,7 +252,7 @@ TEST(RecordedPermission, ShowsTheWholeCommandOrPathAndWholeButtonLabels)
     deepEdit.patterns = {QStringLiteral("/tmp/issue3-capture/run/project/") + QStringLiteral("nested/").repeated(12)
                          + QStringLiteral("component_with_a_rather_long_name.tsx")};
     OCPermissionRequest markup = bash;
-    markup.metadata = {{QStringLiteral("command"), QStringLiteral("echo ok <!-- hidden --> && rm -rf ~/notes")}};
+    markup.metadata = {{QStringLiteral("command"), QStringLiteral("echo <b>ok</b> <!-- hidden --> && rm -rf ~/notes")}};
 
     struct Case {
         const char* name;
@@ -253,7 +263,7 @@ TEST(RecordedPermission, ShowsTheWholeCommandOrPathAndWholeButtonLabels)
         {"recorded shell command", bash, QStringLiteral("printf '\\033[32mhello\\033[0m\\n'; ls")},
         {"recorded edit path", edit, editedPath},
         {"deep edit path", deepEdit, deepEdit.patterns.front()},
-        {"command with markup", markup, QStringLiteral("echo ok <!-- hidden --> && rm -rf ~/notes")},
+        {"command with markup", markup, QStringLiteral("echo <b>ok</b> <!-- hidden --> && rm -rf ~/notes")},
     };
     for (const Case& c : cases)
         for (const AppLanguage language : {AppLanguage::en, AppLanguage::ru})

@@ -108,18 +108,29 @@ TEST(MarkdownTextPart, AStreamedTextShowsExactlyWhatTheWholeTextShows)
 TEST(MarkdownTextPart, AFencedBlockIsShownVerbatimInTheCodeFont)
 {
     UiContext context;
-    MarkdownTextPart part(context, {});
     const QString code = QStringLiteral("int area = w*h*2; // <b>not bold</b> and **not strong**");
-    part.setText(QStringLiteral("The area:\n```cpp\n") + code + QStringLiteral("\nreturn `area`;\n```\nDone **now**."));
-    EXPECT_TRUE(part.toPlainText().contains(code + QStringLiteral("\nreturn `area`;"))) << part.toPlainText().toStdString();
-    const QTextCharFormat inFence = formatOf(part, QStringLiteral("w*h*2"));
-    EXPECT_TRUE(inFence.fontFixedPitch());
-    EXPECT_FALSE(inFence.fontItalic());
-    EXPECT_NE(inFence.fontWeight(), QFont::Bold);
-    EXPECT_EQ(formatOf(part, QStringLiteral("now")).fontWeight(), QFont::Bold);
-    EXPECT_FALSE(formatOf(part, QStringLiteral("The area")).fontFixedPitch());
-    part.resize(560, part.heightForWidth(560));
-    saveScreenshot(&part, QStringLiteral("markdown-fenced-code"));
+    {
+        MarkdownTextPart part(context, {});
+        part.setText(QStringLiteral("The area:\n```cpp\n") + code + QStringLiteral("\nreturn `area`;\n```\nDone **now**."));
+        EXPECT_TRUE(part.toPlainText().contains(code + QStringLiteral("\nreturn `area`;"))) << part.toPlainText().toStdString();
+        const QTextCharFormat inFence = formatOf(part, QStringLiteral("w*h*2"));
+        EXPECT_TRUE(inFence.fontFixedPitch());
+        EXPECT_FALSE(inFence.fontItalic());
+        EXPECT_NE(inFence.fontWeight(), QFont::Bold);
+        EXPECT_EQ(formatOf(part, QStringLiteral("now")).fontWeight(), QFont::Bold);
+        EXPECT_FALSE(formatOf(part, QStringLiteral("The area")).fontFixedPitch());
+        part.resize(560, part.heightForWidth(560));
+        saveScreenshot(&part, QStringLiteral("markdown-fenced-code"));
+    }
+    // Still streaming: the closing fence has not come yet.
+    MarkdownTextPart streaming(context, {});
+    streaming.setText(QStringLiteral("The area:\n```cpp\n") + code);
+    EXPECT_TRUE(streaming.toPlainText().endsWith(code)) << streaming.toPlainText().toStdString();
+    const QTextCharFormat inOpenFence = formatOf(streaming, QStringLiteral("w*h*2"));
+    EXPECT_TRUE(inOpenFence.fontFixedPitch());
+    EXPECT_FALSE(inOpenFence.fontItalic());
+    streaming.resize(560, streaming.heightForWidth(560));
+    saveScreenshot(&streaming, QStringLiteral("markdown-fenced-code-streaming"));
 }
 
 TEST(MarkdownTextPart, OnlyWebAndMailLinksAreLinksAndOnlyTheyOpen)

@@ -342,7 +342,7 @@ TEST(FilesBreadcrumb, ADeepPathKeepsTheRootAndItsLastCrumbsWhole)
             continue;
         }
         EXPECT_GE(visibleCrumbs, 1);
-        EXPECT_LT(visibleCrumbs, bar->crumbs().size());
+        ASSERT_LT(visibleCrumbs, bar->crumbs().size()); // the crumb behind "…" is read below
         // The crumbs shown are the last ones, in order.
         for (int i = 0; i < bar->crumbs().size(); ++i)
             EXPECT_EQ(bar->crumbs()[i]->isVisible(), i >= bar->crumbs().size() - visibleCrumbs);

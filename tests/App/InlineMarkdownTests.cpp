@@ -101,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Table, InlineMarkdownCases, testing::Values(
          "{area:\n}{````cpp\nint a = w*h*2; // <b> [x](http://y.org) `q`\n```\n`}{is }{**it**}"},
     Case{"````\n```\n*a*\n````\n*b*", "{`````\n```\n*a*\n````\n`}{*b*}"},
     Case{"   ```\n*open", "{`   ```\n*open`}"},
+    Case{"```python\narea = w*h*2", "{````python\narea = w*h*2`}"}, // still streaming: no closing fence yet
     Case{"```\n*a*\n``\n````  \n*b*", "{````\n*a*\n``\n````  \n`}{*b*}"},
     // not fences: an info string with a backtick, four spaces in, two backticks
     Case{"```a``` *b*", "{`a`}{ }{*b*}"},

@@ -182,6 +182,27 @@ TEST_F(OnboardingSlidesTest, OnlyTheZaiBlockIsRequiredWithStepsAndEveryBlockLink
     saveScreenshot(&v, QStringLiteral("onboarding-providers-en"));
 }
 
+// The OpenAI key never reaches the engine: its block says only that it is kept, in both languages.
+TEST_F(OnboardingSlidesTest, TheOpenAIBlockSaysOnlyWhatItsKeyDoes)
+{
+    OnboardingView& v = make();
+    goToProviders(v);
+    const struct {
+        AppLanguage language;
+        const char* purpose;
+    } rows[] = {
+        {AppLanguage::en, "Optional. Kept in this computer's keychain only; the AI engine does not use it."},
+        {AppLanguage::ru, "Опционально. Хранится только в связке ключей этого компьютера; AI движок его не использует."},
+    };
+    for (const auto& row : rows) {
+        context.setLanguage(row.language);
+        auto* purpose = v.findChild<QLabel*>(QStringLiteral("onboarding-purpose-openai"));
+        ASSERT_NE(purpose, nullptr);
+        EXPECT_EQ(purpose->text(), QString::fromUtf8(row.purpose));
+        EXPECT_TRUE(purpose->isVisible());
+    }
+}
+
 TEST_F(OnboardingSlidesTest, SwitchingTheLanguageRelabelsEveryStepAtOnce)
 {
     OnboardingView& v = make();

@@ -3,6 +3,7 @@
 #include "ComposerTestSupport.h"
 #include "WidgetScreenshot.h"
 
+#include "Chat/ComposerStyle.h"
 #include "Chat/ComposerTextEdit.h"
 #include "Chat/WelcomeBubble.h"
 #include "Chat/WelcomeFolderChip.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -292,4 +295,43 @@ TEST_F(WelcomeScreenTest, TextsFollowTheLanguage)
     EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("welcome-open-folder-button"))->text(),
               QStringLiteral("Открыть папку проекта"));
     saveScreenshot(screen.get(), QStringLiteral("welcome-russian"));
+}
+
+// The "Needs input" badge is drawn in the orange of its dot (the label sits on a button, whose text
+// colour it would otherwise take), alone and under a style sheet like the window's detail column.
+TEST(WelcomePendingRow, TheBadgeIsDrawnInTheOrangeOfItsDot)
+{
+    UiContext context;
+    for (const bool styled : {false, true}) {
+        SCOPED_TRACE(styled ? "under a style sheet" : "alone");
+        QWidget column;
+        if (styled) {
+            column.setObjectName(QStringLiteral("detail-column"));
+            column.setStyleSheet(QStringLiteral("#detail-column { background: %1; }")
+                                     .arg(context.theme().background.qColor().name()));
+        }
+        auto* row = new WelcomePendingRow(QStringLiteral("s1"), &column);
+        row->present(QStringLiteral("Fix the greeting"), AppLanguage::en, context.theme());
+        column.resize(420, 60);
+        row->resize(400, row->sizeHint().height());
+        column.show();
+        QCoreApplication::processEvents();
+        QLabel* badge = nullptr;
+        for (auto* label : row->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Needs input"))
+                badge = label;
+        ASSERT_NE(badge, nullptr);
+        const QColor orange = ComposerStyle::systemOrange();
+        const QImage image = badge->grab().toImage();
+        int inOrange = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                inOrange += std::abs(c.red() - orange.red()) + std::abs(c.green() - orange.green())
+                                + std::abs(c.blue() - orange.blue())
+                            < 60;
+            }
+        EXPECT_GT(inOrange, 10);
+        saveScreenshot(&column, QStringLiteral("welcome-pending-row%1").arg(styled ? QStringLiteral("-styled") : QString()));
+    }
 }
