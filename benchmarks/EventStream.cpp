@@ -11,6 +11,12 @@
 //   of the event loop, as the app runs it: events per second and the peak growth of the resident set.
 // Memory must not grow with the length of the stream (100,000 and 300,000 events).
 //
+// Release build on a shared, loaded 8-core machine (ranges over runs): before the parser read the
+// delta shapes without a QJsonDocument, parser_ratio 0.49-0.71 and path_ratio 0.29-0.56 (the
+// document's key lookups alone cost about a third of parsing it); after, parser_ratio 1.67-1.85 and
+// path_ratio 0.82-0.92. Over loopback, 300,000 events: 67-105k events/s before, 100-191k after;
+// peak growth 1.4-4.3 MiB either way.
+//
 #include "AsyncTestHelpers.h"
 #include "Networking/EventStreamClient.h"
 #include "Sidecar/DeltaCoalescer.h"

@@ -1,6 +1,11 @@
 #include "SidecarEvent.h"
+#include "SidecarEventDocument.h"
+
+#include "FlatJson.h"
 
 #include <QJsonParseError>
+
+#include <array>
 
 namespace {
 
@@ -65,9 +70,72 @@ std::optional<QString> firstText(std::initializer_list<std::pair<const QJsonObje
     return std::nullopt;
 }
 
+// The properties that are plain text, under their keys.
+using TextProperty = std::pair<QLatin1StringView, std::optional<QString> SidecarEvent::Properties::*>;
+constexpr std::array<TextProperty, 7> textProperties{{
+    // The keys of a text delta first: once they are found, a delta asks for nothing more.
+    {QLatin1StringView("sessionID"), &SidecarEvent::Properties::sessionID},
+    {QLatin1StringView("messageID"), &SidecarEvent::Properties::messageID},
+    {QLatin1StringView("partID"), &SidecarEvent::Properties::partID},
+    {QLatin1StringView("field"), &SidecarEvent::Properties::field},
+    {QLatin1StringView("delta"), &SidecarEvent::Properties::delta},
+    {QLatin1StringView("requestID"), &SidecarEvent::Properties::requestID},
+    {QLatin1StringView("reply"), &SidecarEvent::Properties::reply},
+}};
+
+// An event whose properties are all text (a delta, a "sync"), read without a QJsonDocument; false
+// when the text needs one: any other JSON, properties holding records, a permission request.
+// Reads the same fields as the document does below.
+bool parseFlat(QByteArrayView utf8, std::optional<SidecarEvent>& parsed)
+{
+    FlatJson json;
+    if (!json.read(utf8))
+        return false;
+    const FlatJson::Value* directory = json.find(FlatJson::root, QLatin1StringView("directory"));
+    int event = FlatJson::root;
+    // The wrapped form; a "directory" inside the payload is never read.
+    if (const FlatJson::Value* payload = json.find(FlatJson::root, QLatin1StringView("payload")); payload && payload->isObject)
+        event = payload->object;
+    const FlatJson::Value* type = json.find(event, QLatin1StringView("type"));
+    if (!type || type->isObject) {
+        parsed.reset();
+        return true;
+    }
+    SidecarEvent result;
+    result.type = FlatJson::text(*type);
+    if (result.type == QLatin1StringView("permission.asked"))
+        return false;
+    if (directory && !directory->isObject)
+        result.directory = FlatJson::text(*directory);
+    bool flat = true;
+    if (const FlatJson::Value* properties = json.find(event, QLatin1StringView("properties")); properties && properties->isObject) {
+        json.forEachMember(properties->object, [&](QByteArrayView key, const FlatJson::Value& value) {
+            if (value.isObject) {
+                flat = false;
+                return;
+            }
+            for (const auto& [name, member] : textProperties)
+                if (key == QByteArrayView(name.data(), name.size()))
+                    result.properties.*member = FlatJson::text(value);
+        });
+    }
+    if (!flat)
+        return false;
+    parsed = std::move(result);
+    return true;
+}
+
 } // namespace
 
 std::optional<SidecarEvent> SidecarEvent::parse(QByteArray utf8)
+{
+    std::optional<SidecarEvent> flat;
+    if (parseFlat(utf8, flat))
+        return flat;
+    return parseSidecarEventDocument(std::move(utf8));
+}
+
+std::optional<SidecarEvent> parseSidecarEventDocument(QByteArray utf8)
 {
     QJsonParseError error{};
     QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
@@ -90,31 +158,22 @@ std::optional<SidecarEvent> SidecarEvent::parse(QByteArray utf8)
     result.type = type.toString();
 
     const QJsonObject properties = event.value(QLatin1StringView("properties")).toObject();
-    Properties& p = result.properties;
+    SidecarEvent::Properties& p = result.properties;
     Keys keys(properties);
-    // The keys of a text delta first: once they are found, a delta asks for nothing more.
-    const QJsonValue sessionID = keys[QLatin1StringView("sessionID")];
-    const QJsonValue messageID = keys[QLatin1StringView("messageID")];
-    const QJsonValue partID = keys[QLatin1StringView("partID")];
-    p.field = text(keys[QLatin1StringView("field")]);
-    p.delta = text(keys[QLatin1StringView("delta")]);
+    for (const auto& [key, member] : textProperties)
+        p.*member = text(keys[key]);
     const QJsonValue partValue = keys[QLatin1StringView("part")];
     const QJsonValue infoValue = keys[QLatin1StringView("info")];
     p.info = decodeAlone<OCMessageInfo>(infoValue);
     p.part = decodeAlone<OCMessagePart>(partValue);
     p.error = decodeAlone<OCError>(keys[QLatin1StringView("error")]);
     p.status = decodeAlone<OCSessionStatus>(keys[QLatin1StringView("status")]);
-    p.requestID = text(keys[QLatin1StringView("requestID")]);
-    p.reply = text(keys[QLatin1StringView("reply")]);
 
     if (result.type == QLatin1StringView("permission.asked"))
         p.permission = OCPermissionRequest::fromEngineJson(properties);
 
     // Identifiers fall back to the raw part and info objects, so they survive a record that did
     // not decode.
-    p.messageID = text(messageID);
-    p.partID = text(partID);
-    p.sessionID = text(sessionID);
     if (!p.messageID || !p.partID || !p.sessionID) {
         const QJsonObject rawPart = partValue.toObject();
         const QJsonObject rawInfo = infoValue.toObject();
