@@ -404,3 +404,29 @@ TEST_F(Prompts, AnEngineRestartForgetsEveryAskedRequest)
         EXPECT_EQ(state.pendingPrompts.isEmpty() && state.askedPermissions.isEmpty(), !sameEngine) << sameEngine;
     }
 }
+
+// The open chat may belong to another folder than the current one: its folder's lists are read too.
+TEST_F(Prompts, AfterAReconnectionTheOpenChatsOwnFolderIsReadToo)
+{
+    engine.answerJson("GET", "/permission", 200, "[]");
+    engine.answerJson("GET", "/question", 200, "[]");
+    QTemporaryDir elsewhere;
+    const QString far = QDir(elsewhere.path()).canonicalPath();
+    State start = openChat();
+    start.sessions = {chatSession(chat, 1, far)};
+    AppTestStore store(start, appReducer(harness), clock.clock());
+    store.setExhaustive(false);
+
+    store.send(actions::SseConnected{});
+    store.receive<actions::PendingPromptsLoaded>({}, effectTimeoutMs);
+    store.receive<actions::PendingPromptsLoaded>({}, effectTimeoutMs);
+    QStringList read;
+    for (const auto& request : engine.authorizedRequests())
+        if (request.path == "/permission")
+            read << directoryOf(request);
+    read.sort();
+    QStringList expected{folder, far};
+    expected.sort();
+    EXPECT_EQ(read, expected);
+    store.skipInFlightEffects();
+}

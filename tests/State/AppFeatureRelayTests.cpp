@@ -140,19 +140,22 @@ TEST(AppFeatureRelay, ARefusedRegistrationIsTriedOncePerSessionPerConnectionAndS
         s.receive<actions::RelayRegisterFailed>({}, 20'000);
     };
 
-    // Both sessions are tried; of the two failures the banner says one.
+    // Both sessions are tried; of the two failures the banner says one: closed after the first, it
+    // stays closed through the second.
     store->send(actions::EnableRelay{}, [](State& s) {
         s.relayRegistrationTried = {QStringLiteral("s1"), QStringLiteral("s2")};
     });
     store->setExhaustive(false);
-    bothRefused(*store);
+    store->receive<actions::RelayRegisterFailed>({}, 20'000);
     const std::optional<QString> said = store->state().lastError;
     ASSERT_TRUE(said);
     EXPECT_TRUE(said->startsWith(QStringLiteral("Relay: "))) << said->toStdString();
+    store->send(actions::ClearError{});
+    store->receive<actions::RelayRegisterFailed>({}, 20'000);
+    EXPECT_FALSE(store->state().lastError);
     EXPECT_EQ(f.reducedOf<actions::RelayRegisterFailed>().size(), 2u);
 
     // Every later list load asks again: nothing goes to the cloud, the closed banner stays closed.
-    store->send(actions::ClearError{});
     for (int i = 0; i < 3; ++i)
         store->send(actions::EnableRelay{});
     EXPECT_EQ(store->runningEffects(), 0);
@@ -225,32 +228,51 @@ TEST(AppFeatureRelay, APulledTextBecomesAPromptAndOnlyKnownRepliesToAskedRequest
     store->skipInFlightEffects();
 }
 
+// The chat and folder are remembered with the asked id, so the approval finds its folder even once
+// no prompt list holds the request any more.
 TEST(AppFeatureRelay, ARelayedApprovalGoesToTheFolderTheChatAskedIn)
 {
-    RelayFixture f;
-    QTemporaryDir otherFolder;
-    const QString other = QDir(otherFolder.path()).canonicalPath();
-    f.engine.answerJson("POST", "/permission/r5/reply", 200, "true");
-    f.h.cloud.cloud.respond("GET", "v1/relay/pull", pullAnswer(8, {R"({"type":"approval","requestId":"r5"})"}));
-    auto store = f.store(relaying(f.state()));
-    store->setExhaustive(false);
+    struct Row {
+        const char* name;
+        bool askedByEvent; // else only remembered as asked
+    };
+    const Row rows[] = {
+        {"asked while this folder is open", true},
+        {"its prompt already gone (the user's own reply was refused)", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RelayFixture f;
+        QTemporaryDir otherFolder;
+        const QString other = QDir(otherFolder.path()).canonicalPath();
+        f.engine.answerJson("POST", "/permission/r5/reply", 200, "true");
+        f.h.cloud.cloud.respond("GET", "v1/relay/pull", pullAnswer(8, {R"({"type":"approval","requestId":"r5"})"}));
+        State start = relaying(f.state());
+        if (!row.askedByEvent)
+            start.askedPermissions = {{QStringLiteral("r5"), {QStringLiteral("s_elsewhere"), other}}};
+        auto store = f.store(start);
+        store->setExhaustive(false);
 
-    // A chat of another folder asks while this folder is open; no list of this app holds that chat.
-    const QByteArray asked = TestEngineServer::event(
-        QStringLiteral("permission.asked"),
-        {{"id", "r5"}, {"sessionID", "s_elsewhere"}, {"permission", "bash"}, {"patterns", QJsonArray{"ls"}}}, other);
-    store->send(actions::SseEvent{*SidecarEvent::parse(asked)});
-    store->send(actions::RelayPollTick{});
-    store->receive(actions::PermissionReplied{QStringLiteral("r5")}, {}, 20'000);
+        // A chat of another folder asks while this folder is open; no list of this app holds that chat.
+        if (row.askedByEvent) {
+            const QByteArray asked = TestEngineServer::event(
+                QStringLiteral("permission.asked"),
+                {{"id", "r5"}, {"sessionID", "s_elsewhere"}, {"permission", "bash"}, {"patterns", QJsonArray{"ls"}}},
+                other);
+            store->send(actions::SseEvent{*SidecarEvent::parse(asked)});
+        }
+        store->send(actions::RelayPollTick{});
+        store->receive(actions::PermissionReplied{QStringLiteral("r5")}, {}, 20'000);
 
-    const auto replies = f.engine.requests();
-    const auto reply = std::find_if(replies.begin(), replies.end(),
-                                    [](const auto& r) { return r.path == "/permission/r5/reply"; });
-    ASSERT_NE(reply, replies.end());
-    EXPECT_EQ(QUrl::fromPercentEncoding(reply->header(SidecarAPI::directoryHeader)), other);
-    EXPECT_TRUE(store->state().pendingPrompts.isEmpty());
-    EXPECT_TRUE(store->state().askedPermissions.isEmpty());
-    store->skipInFlightEffects();
+        const auto replies = f.engine.requests();
+        const auto reply = std::find_if(replies.begin(), replies.end(),
+                                        [](const auto& r) { return r.path == "/permission/r5/reply"; });
+        ASSERT_NE(reply, replies.end());
+        EXPECT_EQ(QUrl::fromPercentEncoding(reply->header(SidecarAPI::directoryHeader)), other);
+        EXPECT_TRUE(store->state().pendingPrompts.isEmpty());
+        EXPECT_TRUE(store->state().askedPermissions.isEmpty());
+        store->skipInFlightEffects();
+    }
 }
 
 TEST(AppFeatureRelay, AfterSignOutNoPullReachesTheCloud)
