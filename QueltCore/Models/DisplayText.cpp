@@ -90,6 +90,24 @@ QString strippingAnsiSequences(const QString& text)
 
 qsizetype characterCount(const QString& text)
 {
+    // Below U+0300 no character joins its neighbour except LF after CR, so a text made only of
+    // those (code, most English) is counted without the grapheme analysis, which costs far more on a
+    // long streamed answer that is counted again at every delta.
+    qsizetype joined = 0;
+    bool simple = true;
+    const QChar* units = text.constData();
+    for (qsizetype i = 0, size = text.size(); i < size; ++i) {
+        const char16_t unit = units[i].unicode();
+        if (unit >= 0x0300) {
+            simple = false;
+            break;
+        }
+        if (unit == u'\n' && i > 0 && units[i - 1] == u'\r')
+            ++joined;
+    }
+    if (simple)
+        return text.size() - joined;
+
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
     while (finder.toNextBoundary() > 0)

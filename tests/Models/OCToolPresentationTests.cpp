@@ -2,6 +2,8 @@
 #include "Models/DisplayText.h"
 #include "Models/OCMessagePart.h"
 
+#include <QTextBoundaryFinder>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -273,4 +275,28 @@ TEST(ToolPresentation, Trimming)
     EXPECT_FALSE(displayText::nonEmptyTrimmed(QStringLiteral(" \n")).has_value());
     EXPECT_FALSE(displayText::nonEmptyTrimmed(std::nullopt).has_value());
     EXPECT_EQ(displayText::characterCount(QStringLiteral(u"e\u0301👍🏽🇫🇷")), 3);
+}
+
+// Texts made only of characters below U+0300 are counted without the grapheme analysis: the count
+// must be the analysis's own for every mix of the kinds of character found there.
+TEST(ToolPresentation, CharacterCountOfSimpleTextsIsTheGraphemeCount)
+{
+    const char16_t kinds[] = {u'a', u' ', u'\t', u'\n', u'\r', 0x00, 0x1b, 0x7f, 0x85, 0xa0, 0xad, 0xe9, 0x2ff};
+    const auto graphemes = [](const QString& text) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        qsizetype count = 0;
+        while (finder.toNextBoundary() > 0)
+            ++count;
+        return count;
+    };
+    for (const char16_t a : kinds)
+        for (const char16_t b : kinds)
+            for (const char16_t c : kinds) {
+                const QString text = QString(QChar(a)) + QChar(b) + QChar(c);
+                ASSERT_EQ(displayText::characterCount(text), graphemes(text)) << int(a) << ' ' << int(b) << ' ' << int(c);
+            }
+    EXPECT_EQ(displayText::characterCount(QString()), 0);
+    EXPECT_EQ(displayText::characterCount(QStringLiteral("a\r\n\r\nb\n\r")), 6);
+    // One character at U+0300 or above sends the whole text through the analysis.
+    EXPECT_EQ(displayText::characterCount(QStringLiteral(u"x\r\ne\u0301")), 3);
 }
