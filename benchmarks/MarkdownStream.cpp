@@ -6,6 +6,11 @@
 //   characters a delta; worst, 99th-percentile and median main-thread stall per delta (ms), bare and
 //   in a fenced block.
 // Run a Release build: QT_QPA_PLATFORM=offscreen bin/bench_MarkdownStream
+//
+// Release build, 8-core machine, quiet: InlineParse 0.45 ms at 26,000 characters, 7.6-7.8 ms at
+// 208,000. Bare answer, worst stall 13.8-17.1 ms (median 6.1-7.8) while the transcript's scroll
+// watch ran the grapheme analysis over the whole text at every delta; 11.1-15.5 ms (median
+// 4.7-6.1) since plain text is counted without it. Fenced answer, worst stall 4.8-8.3 ms.
 
 #include "FrameTiming.h"
 
