@@ -1,14 +1,15 @@
 // Model text with code in it: C++ with a '<' on every line (includes, templates, comparisons),
 // the text that made inline Markdown slow.
-// - InlineParse/<characters>: one parse of the whole text at two sizes; linear when the time per
+// - InlineParse/<characters>: one parse of the whole text at five sizes; linear when the time per
 //   character (see the fitted complexity) stays the same.
 // - StreamedCodeAnswer: the answer streamed into the open chat up to 200,000 characters, 1,000
 //   characters a delta; worst, 99th-percentile and median main-thread stall per delta (ms), bare and
 //   in a fenced block.
 // Run a Release build: QT_QPA_PLATFORM=offscreen bin/bench_MarkdownStream
 //
-// Release build, 8-core machine, quiet: InlineParse 0.45 ms at 26,000 characters, 7.6-7.8 ms at
-// 208,000. Bare answer, worst stall 13.8-17.1 ms (median 6.1-7.8) while the transcript's scroll
+// Release build, 8-core machine, quiet: InlineParse 0.41 ms at 26,000 characters (16 ns a
+// character, the text still in cache), then 1.4, 3.4, 6.0 and 14.9 ms at 52,000 to 416,000 (27-36 ns
+// a character). Bare answer, worst stall 13.8-17.1 ms (median 6.1-7.8) while the transcript's scroll
 // watch ran the grapheme analysis over the whole text at every delta; 11.1-15.5 ms (median
 // 4.7-6.1) since plain text is counted without it. Fenced answer, worst stall 4.8-8.3 ms.
 
@@ -57,7 +58,7 @@ void InlineParse(benchmark::State& bench)
         benchmark::DoNotOptimize(InlineMarkdown::parse(text));
     bench.SetComplexityN(bench.range(0));
 }
-BENCHMARK(InlineParse)->Arg(26'000)->Arg(208'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(InlineParse)->Arg(26'000)->Arg(52'000)->Arg(104'000)->Arg(208'000)->Arg(416'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 OCMessagePart textPart(const QString& id, const QString& text)
 {
