@@ -17,6 +17,8 @@
 // path_ratio 0.82-0.92. Over loopback, 300,000 events: 67-105k events/s before, 100-191k after;
 // peak growth 1.4-4.3 MiB either way.
 //
+#include "ProcessMemory.h"
+
 #include "AsyncTestHelpers.h"
 #include "Networking/EventStreamClient.h"
 #include "Sidecar/DeltaCoalescer.h"
@@ -222,27 +224,6 @@ void BM_EventPathBesideRawJson(benchmark::State& state)
 }
 BENCHMARK(BM_EventPathBesideRawJson)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A field of /proc/self/status in KiB ("VmHWM", the peak resident set; "VmRSS", the current one).
-long statusKiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray name = QByteArray(field) + ':';
-    for (const QByteArray& row : status.readAll().split('\n'))
-        if (row.startsWith(name))
-            return row.mid(name.size()).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
-// Starts a new peak at the current resident set (Linux: writing 5 to clear_refs resets VmHWM).
-long resetPeakKiB()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    return statusKiB("VmRSS");
-}
 
 // Resumes on a later turn of the event loop, as the app's event loop effect does after each event
 // it sends into the store.
@@ -267,7 +248,7 @@ void BM_LiveStreamOverHttp(benchmark::State& state)
     qint64 delivered = 0;
     long peakGrowth = 0;
     for (auto _ : state) {
-        const long start = resetPeakKiB();
+        const long start = processMemory::resetPeakKiB();
         LoopbackStreamServer engine(bytes);
         CancellationToken token;
         auto merged = coalescedDeltas(SidecarEventStream::live().connect(engine.descriptor(), token), 150, Clock::live(), token);
@@ -287,7 +268,7 @@ void BM_LiveStreamOverHttp(benchmark::State& state)
         if (!waitUntil([&] { return *done; }, 600000))
             state.SkipWithError("the stream did not end");
         delivered = *received;
-        peakGrowth = std::max(peakGrowth, statusKiB("VmHWM") - start);
+        peakGrowth = std::max(peakGrowth, processMemory::peakKiB() - start);
     }
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["delivered_events"] = double(delivered);

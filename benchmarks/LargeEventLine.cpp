@@ -16,6 +16,8 @@
 // Release build, 15.6 MiB line: before the line was kept as UTF-8 and handed over, 124 MiB (8.0 per
 // line byte) framing and parsing, 125-140 MiB over HTTP; after, 78 MiB (5.0) and 95 MiB (6.1).
 
+#include "ProcessMemory.h"
+
 #include "AsyncTestHelpers.h"
 #include "Networking/EventStreamClient.h"
 #include "Sidecar/SidecarEventStream.h"
@@ -28,38 +30,11 @@
 
 #include <QFile>
 
-#include <cstring>
 
 namespace {
 
 constexpr qsizetype outputBytes = 15 * 1024 * 1024;
 
-// A field of /proc/self/status in KiB ("VmHWM", the peak resident set; "VmRSS", the current one).
-long statusKiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& row : status.readAll().split('\n'))
-        if (row.startsWith(field) && row.size() > qsizetype(strlen(field)) && row[qsizetype(strlen(field))] == ':')
-            return row.mid(qsizetype(strlen(field)) + 1).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
-// Starts a new peak at the current resident set (Linux: writing 5 to clear_refs resets VmHWM), so
-// what was spent building the input does not hide the run's peak. Returns that start.
-long resetPeakKiB()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    return statusKiB("VmRSS");
-}
-
-long peakRssKiB()
-{
-    return statusKiB("VmHWM");
-}
 
 // A tool's output of printable ASCII lines, as a command would print it.
 QString largeOutput()
@@ -107,7 +82,7 @@ bool holdsTheOutput(const std::optional<SidecarEvent>& event)
 
 void report(benchmark::State& state, long startKiB)
 {
-    const long growth = peakRssKiB() - startKiB;
+    const long growth = processMemory::peakKiB() - startKiB;
     state.counters["line_kib"] = double(line().size() / 1024);
     state.counters["peak_rss_growth_kib"] = double(growth);
     state.counters["peak_per_line_byte"] = double(growth) * 1024.0 / double(line().size());
@@ -116,7 +91,7 @@ void report(benchmark::State& state, long startKiB)
 void BM_FramingAndParsing(benchmark::State& state)
 {
     const QByteArray framed = "data: " + line() + "\n\n";
-    const long start = resetPeakKiB();
+    const long start = processMemory::resetPeakKiB();
     for (auto _ : state) {
         ServerSentEventParser parser;
         std::optional<SidecarEvent> kept;
@@ -157,7 +132,7 @@ void BM_LiveStreamOverHttp(benchmark::State& state)
             state.SkipWithError("no event stream");
             break;
         }
-        start = resetPeakKiB();
+        start = processMemory::resetPeakKiB();
         // Written a piece at a time while the app reads, as the engine would, so the test server's
         // own socket buffer stays small.
         for (qsizetype at = 0; at < framed.size(); at += 64 * 1024) {

@@ -1,6 +1,8 @@
 #include "StreamedParts.h"
 
-#include <algorithm>
+#include "TranscriptMerge.h"
+
+#include <iterator>
 
 namespace AppFeature::streamed_parts {
 
@@ -67,24 +69,20 @@ std::vector<OCMessage> fillIn(State& state, const QString& sessionID, std::vecto
     for (OCMessage& message : read) {
         if (message.info.sessionID != sessionID)
             continue;
+        OCMessage streamed;
         for (auto it = state.streamedParts.begin(); it != state.streamedParts.end();) {
             if (it->messageID != message.info.id) {
                 ++it;
                 continue;
             }
-            const auto part = std::find_if(message.parts.begin(), message.parts.end(),
-                                           [&](const OCMessagePart& p) { return p.id == it.key(); });
-            if (part == message.parts.end()) {
-                OCMessagePart streamed;
-                streamed.id = it.key();
-                streamed.type = it->type;
-                streamed.text = it->text;
-                message.parts.push_back(std::move(streamed));
-            } else if (!part->text || part->text->size() < it->text.size()) {
-                part->text = it->text;
-            }
+            OCMessagePart part;
+            part.id = it.key();
+            part.type = it->type;
+            part.text = it->text;
+            streamed.parts.push_back(std::move(part));
             it = state.streamedParts.erase(it);
         }
+        keepStreamedParts(message, streamed);
     }
     return read;
 }

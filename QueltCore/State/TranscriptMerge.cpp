@@ -14,7 +14,8 @@ bool isOptimistic(const OCMessage& message)
     return message.info.id.startsWith(QLatin1String("user-pending-"));
 }
 
-// A message the read has under way takes back no text the stream already showed.
+} // namespace
+
 void keepStreamedParts(OCMessage& read, const OCMessage& shown)
 {
     for (const OCMessagePart& mine : shown.parts) {
@@ -28,8 +29,6 @@ void keepStreamedParts(OCMessage& read, const OCMessage& shown)
             theirs->text = mine.text;
     }
 }
-
-} // namespace
 
 State::Transcript mergeReadTranscript(const State::Transcript& shown, std::vector<OCMessage> read)
 {

@@ -19,4 +19,8 @@ namespace AppFeature {
 // Messages that come out equal to the shown ones keep the shown (shared) values.
 State::Transcript mergeReadTranscript(const State::Transcript& shown, std::vector<OCMessage> read);
 
+// A message `read` while under way takes back no text the stream has shown in `shown` (the same
+// message): a part keeps the longer text, and parts only the stream has seen follow the read's.
+void keepStreamedParts(OCMessage& read, const OCMessage& shown);
+
 } // namespace AppFeature

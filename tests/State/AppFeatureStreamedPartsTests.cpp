@@ -70,22 +70,11 @@ std::optional<QString> shownText(const State& state, const QString& messageID, c
 
 class StreamedParts : public ::testing::Test {
 protected:
-    void SetUp() override
+    // `chat` open in a project folder with the engine running, its reply streaming "Hel" so far.
+    State answering()
     {
-        ASSERT_TRUE(root.isValid());
-        const QString path = QDir(root.path()).filePath(QStringLiteral("project"));
-        ASSERT_TRUE(QDir().mkpath(path));
-        folder = *State::canonicalLocalProjectPath(path);
-    }
-
-    // `chat` open in the project folder, its reply streaming "Hel" so far.
-    State answering() const
-    {
-        State state;
+        State state = harness.readyState(harness.project());
         state.selection = Selection::chat(chat);
-        state.workspacePath = folder;
-        state.sidecarReady = true;
-        state.runtimeDescriptor = engine.descriptor();
         state.messages = State::Transcript{prompt(), replyAsListed({textPart(answer, QStringLiteral("Hel"))})};
         state.startStreaming(harness.now);
         return state;
@@ -93,10 +82,7 @@ protected:
 
     void apply(State& state, const Action& action) { (void)harness.reducer()(state, action); }
 
-    QTemporaryDir root;
-    QString folder;
-    AppFeatureHarness harness;
-    TestEngineServer engine;
+    EngineChatHarness harness;
 };
 
 TEST_F(StreamedParts, AChatLeftMidAnswerShowsTheWholeAnswerSoFarWhenTheUserReturns)
@@ -143,7 +129,7 @@ TEST_F(StreamedParts, TheReReadOfTheOpenChatAlsoTakesWhatWasStreamedBeforeItsLoa
 TEST_F(StreamedParts, KeptTextGoesOnceTheEngineHoldsItOrItCanNoLongerBeTrusted)
 {
     const QString laterReply = QStringLiteral("msg_later");
-    SidecarRuntimeDescriptor otherEngine = engine.descriptor();
+    SidecarRuntimeDescriptor otherEngine = harness.engine.descriptor();
     otherEngine.pid = 4242;
     struct Case {
         const char* name;
@@ -156,8 +142,8 @@ TEST_F(StreamedParts, KeptTextGoesOnceTheEngineHoldsItOrItCanNoLongerBeTrusted)
         {"another message completed", sseAction(replyCompleted(chat, laterReply)), true},
         {"the reply completed", sseAction(replyCompleted(chat, reply)), false},
         {"the stream dropped (deltas lost)", actions::SseDisconnected{}, false},
-        {"the chat deleted", actions::SessionDeleted{chat, {}, std::nullopt, folder}, false},
-        {"another chat deleted", actions::SessionDeleted{QStringLiteral("ses_gone"), {}, std::nullopt, folder}, true},
+        {"the chat deleted", actions::SessionDeleted{chat, {}, std::nullopt, harness.project()}, false},
+        {"another chat deleted", actions::SessionDeleted{QStringLiteral("ses_gone"), {}, std::nullopt, harness.project()}, true},
         {"another engine started", actions::SidecarStarted{otherEngine}, false},
     };
     for (const Case& c : cases) {
