@@ -174,7 +174,7 @@ void ChatView(benchmark::State& bench, Answer answer)
     for (auto _ : bench) {
         UiContext context;
         AppStore store(chatState(), [](AppFeature::State& state, const AppFeature::Action& action) {
-            if (auto* set = std::get_if<AppFeature::actions::UpdateChatDraft>(&action))
+            if (auto* set = AppFeature::get_if<AppFeature::actions::UpdateChatDraft>(&action))
                 state.messages.modify(state.messages.size() - 1,
                                       [&](OCMessage& m) { *m.parts.back().text += set->text; });
             return Effect<AppFeature::Action>::none();

@@ -93,7 +93,7 @@ void StreamedCodeAnswer(benchmark::State& bench, bool fenced)
         UiContext context;
         // The streamed text replaces the last part's text, as merged deltas do.
         AppStore store(chatState(), [](AppFeature::State& state, const AppFeature::Action& action) {
-            if (auto* set = std::get_if<AppFeature::actions::UpdateChatDraft>(&action))
+            if (auto* set = AppFeature::get_if<AppFeature::actions::UpdateChatDraft>(&action))
                 state.messages.modify(state.messages.size() - 1, [&](OCMessage& m) { m.parts.back().text = set->text; });
             return Effect<AppFeature::Action>::none();
         });

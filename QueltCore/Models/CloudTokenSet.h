@@ -16,7 +16,7 @@ struct CloudTokenSet {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("userID", &CloudTokenSet::userID),
             json::field("provider", &CloudTokenSet::provider),
             json::field("accessToken", &CloudTokenSet::accessToken),

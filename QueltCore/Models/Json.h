@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FieldSet.h"
+
 // The shared JSON coding of every record of the app, engine and cloud alike.
 //
 // A record declares its fields once:
@@ -9,7 +11,7 @@
 //       std::optional<double> completed;
 //       bool operator==(const OCTime&) const = default;
 //       static auto jsonFields() {
-//           return std::tuple{json::field("created", &OCTime::created),
+//           return FieldSet{json::field("created", &OCTime::created),
 //                             json::field("completed", &OCTime::completed)};
 //       }
 //   };
@@ -402,7 +404,7 @@ T decodeFields(const QJsonValue& v, Path& path)
         failType(path, "an object");
     const QJsonObject object = v.toObject();
     T out{};
-    std::apply([&](const auto&... f) { (decodeField(object, out, f, path), ...); }, T::jsonFields());
+    T::jsonFields().apply([&](const auto&... f) { (decodeField(object, out, f, path), ...); });
     return out;
 }
 
@@ -410,7 +412,7 @@ template <Record T>
 QJsonObject encodeFields(const T& v)
 {
     QJsonObject object;
-    std::apply([&](const auto&... f) { (encodeField(object, v, f), ...); }, T::jsonFields());
+    T::jsonFields().apply([&](const auto&... f) { (encodeField(object, v, f), ...); });
     return object;
 }
 

@@ -116,7 +116,7 @@ T decodeFieldsLeniently(const QJsonValue& v, Path& path)
         failType(path, "an object");
     const QJsonObject object = v.toObject();
     T out{};
-    std::apply([&](const auto&... f) { (decodeFieldLeniently(object, out, f, path), ...); }, T::jsonFields());
+    T::jsonFields().apply([&](const auto&... f) { (decodeFieldLeniently(object, out, f, path), ...); });
     return out;
 }
 

@@ -11,7 +11,7 @@ struct OCDiagnosticPosition {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("line", &OCDiagnosticPosition::line),
+        return FieldSet{json::field("line", &OCDiagnosticPosition::line),
                           json::field("character", &OCDiagnosticPosition::character)};
     }
 };
@@ -25,7 +25,7 @@ struct OCDiagnosticRange {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("start", &OCDiagnosticRange::start), json::field("end", &OCDiagnosticRange::end)};
+        return FieldSet{json::field("start", &OCDiagnosticRange::start), json::field("end", &OCDiagnosticRange::end)};
     }
 };
 
@@ -43,7 +43,7 @@ struct OCDiagnostic {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("severity", &OCDiagnostic::severity), json::field("message", &OCDiagnostic::message),
+        return FieldSet{json::field("severity", &OCDiagnostic::severity), json::field("message", &OCDiagnostic::message),
                           json::field("range", &OCDiagnostic::range)};
     }
 };

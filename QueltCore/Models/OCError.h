@@ -11,7 +11,7 @@ struct OCError {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("name", &OCError::name), json::field("message", &OCError::message)};
+        return FieldSet{json::field("name", &OCError::name), json::field("message", &OCError::message)};
     }
 
     // The engine sends {"name": ..., "data": {"message": ...}}: without a top-level "message" the

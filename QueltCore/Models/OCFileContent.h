@@ -20,7 +20,7 @@ struct OCFileContent {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("type", &OCFileContent::type), json::field("content", &OCFileContent::content),
+        return FieldSet{json::field("type", &OCFileContent::type), json::field("content", &OCFileContent::content),
                           json::field("encoding", &OCFileContent::encoding),
                           json::field("mimeType", &OCFileContent::mimeType)};
     }

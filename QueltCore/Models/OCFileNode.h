@@ -17,7 +17,7 @@ struct OCFileNode {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("path", &OCFileNode::path), json::field("type", &OCFileNode::type),
+        return FieldSet{json::field("path", &OCFileNode::path), json::field("type", &OCFileNode::type),
                           json::field("size", &OCFileNode::size)};
     }
 };

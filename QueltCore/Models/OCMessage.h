@@ -29,6 +29,6 @@ struct OCMessage {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("info", &OCMessage::info), json::field("parts", &OCMessage::parts)};
+        return FieldSet{json::field("info", &OCMessage::info), json::field("parts", &OCMessage::parts)};
     }
 };

@@ -19,7 +19,7 @@ struct OCMessageInfo {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("id", &OCMessageInfo::id),         json::field("sessionID", &OCMessageInfo::sessionID),
             json::field("role", &OCMessageInfo::role),     json::field("time", &OCMessageInfo::time),
             json::field("agent", &OCMessageInfo::agent),   json::field("cost", &OCMessageInfo::cost),

@@ -32,7 +32,7 @@ struct OCMessagePart {
     // Encoding writes "state" whenever a state is held, whatever the type.
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("id", &OCMessagePart::id),         json::field("type", &OCMessagePart::type),
             json::field("text", &OCMessagePart::text),     json::field("tool", &OCMessagePart::tool),
             json::field("state", &OCMessagePart::toolState), json::field("callID", &OCMessagePart::callID),

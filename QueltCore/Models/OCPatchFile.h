@@ -19,7 +19,7 @@ struct OCPatchFile {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("filePath", &OCPatchFile::filePath),   json::field("relativePath", &OCPatchFile::relativePath),
             json::field("type", &OCPatchFile::type),           json::field("patch", &OCPatchFile::patch),
             json::field("additions", &OCPatchFile::additions), json::field("deletions", &OCPatchFile::deletions),

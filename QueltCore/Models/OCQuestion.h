@@ -13,7 +13,7 @@ struct OCQuestionOption {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("label", &OCQuestionOption::label),
+        return FieldSet{json::field("label", &OCQuestionOption::label),
                           json::field("description", &OCQuestionOption::description)};
     }
 };
@@ -30,7 +30,7 @@ struct OCQuestion {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("question", &OCQuestion::question),
             json::field("header", &OCQuestion::header),
             json::field("options", &OCQuestion::options),

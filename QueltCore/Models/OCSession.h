@@ -26,7 +26,7 @@ struct OCSession {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("id", &OCSession::id),
             json::field("title", &OCSession::title),
             json::field("time", &OCSession::time),

@@ -13,7 +13,7 @@ struct OCSessionStatus {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("type", &OCSessionStatus::type), json::field("attempt", &OCSessionStatus::attempt),
+        return FieldSet{json::field("type", &OCSessionStatus::type), json::field("attempt", &OCSessionStatus::attempt),
                           json::field("message", &OCSessionStatus::message), json::field("next", &OCSessionStatus::next)};
     }
 };

@@ -19,6 +19,6 @@ struct OCTime {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("created", &OCTime::created), json::field("completed", &OCTime::completed)};
+        return FieldSet{json::field("created", &OCTime::created), json::field("completed", &OCTime::completed)};
     }
 };

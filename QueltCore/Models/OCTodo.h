@@ -13,7 +13,7 @@ struct OCTodo {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("content", &OCTodo::content), json::field("status", &OCTodo::status),
+        return FieldSet{json::field("content", &OCTodo::content), json::field("status", &OCTodo::status),
                           json::field("priority", &OCTodo::priority)};
     }
 };

@@ -13,7 +13,7 @@ struct OCTokens {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("input", &OCTokens::input), json::field("output", &OCTokens::output),
+        return FieldSet{json::field("input", &OCTokens::input), json::field("output", &OCTokens::output),
                           json::field("reasoning", &OCTokens::reasoning), json::field("total", &OCTokens::total)};
     }
 };

@@ -28,7 +28,7 @@ struct OCToolInput {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("command", &OCToolInput::command),
             json::field("path", &OCToolInput::path),
             json::field("filePath", &OCToolInput::filePath),

@@ -33,7 +33,7 @@ struct OCToolMetadata {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("output", &OCToolMetadata::output),
             json::field("exit", &OCToolMetadata::exit),
             json::field("description", &OCToolMetadata::description),

@@ -16,7 +16,7 @@ namespace {
 // One of the two shapes a todo tool's raw output may take: {"todos": [...]}.
 struct OCTodoEnvelope {
     std::vector<OCTodo> todos;
-    static auto jsonFields() { return std::tuple{json::field("todos", &OCTodoEnvelope::todos)}; }
+    static auto jsonFields() { return FieldSet{json::field("todos", &OCTodoEnvelope::todos)}; }
 };
 
 constexpr qsizetype maxCommandCharacters = 60;

@@ -20,7 +20,7 @@ struct OCToolState {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("status", &OCToolState::status),
             json::fieldWith<json::OrAbsent<OCToolInput>>("input", &OCToolState::input),
             json::field("output", &OCToolState::output),

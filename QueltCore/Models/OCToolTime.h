@@ -19,7 +19,7 @@ struct OCToolTime {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("start", &OCToolTime::start), json::field("end", &OCToolTime::end),
+        return FieldSet{json::field("start", &OCToolTime::start), json::field("end", &OCToolTime::end),
                           json::fieldWith<CompactedFlagCodec>("compacted", &OCToolTime::compacted)};
     }
 };

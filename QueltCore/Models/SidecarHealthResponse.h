@@ -11,7 +11,7 @@ struct SidecarHealthResponse {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("healthy", &SidecarHealthResponse::healthy),
             json::field("version", &SidecarHealthResponse::version),
         };

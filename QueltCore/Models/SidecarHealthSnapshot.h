@@ -31,7 +31,7 @@ struct json::EnumNames<SidecarHealthSnapshot::Status> {
 
 inline auto SidecarHealthSnapshot::jsonFields()
 {
-    return std::tuple{
+    return FieldSet{
         json::field("status", &SidecarHealthSnapshot::status),
         json::field("detail", &SidecarHealthSnapshot::detail),
         json::field("port", &SidecarHealthSnapshot::port),

@@ -52,7 +52,7 @@ struct UInt64Codec {
 inline auto SidecarLaunchConfiguration::jsonFields()
 {
     using C = SidecarLaunchConfiguration;
-    return std::tuple{
+    return FieldSet{
         json::field("executablePath", &C::executablePath),
         json::fieldWith<sidecar_json::StringListCodec>("arguments", &C::arguments),
         json::field("workingDirectory", &C::workingDirectory),

@@ -20,7 +20,7 @@ struct SidecarRuntimeDescriptor {
     static auto jsonFields()
     {
         using D = SidecarRuntimeDescriptor;
-        return std::tuple{
+        return FieldSet{
             json::field("hostname", &D::hostname),
             json::field("port", &D::port),
             json::field("pid", &D::pid),

@@ -14,7 +14,7 @@ struct CloudMagicLinkStartRequest {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("email", &CloudMagicLinkStartRequest::email),
             json::field("redirectUri", &CloudMagicLinkStartRequest::redirectURI),
             json::field("consent", &CloudMagicLinkStartRequest::consent),

@@ -16,7 +16,7 @@ struct CloudCodeWorkspaceCreateRequest {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("name", &CloudCodeWorkspaceCreateRequest::name),
             json::field("type", &CloudCodeWorkspaceCreateRequest::type),
             json::field("gitRepoUrl", &CloudCodeWorkspaceCreateRequest::gitRepoURL),
@@ -30,7 +30,7 @@ struct CloudCodeWorkspaceUpdateRequest {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("name", &CloudCodeWorkspaceUpdateRequest::name),
             json::field("gitRepoUrl", &CloudCodeWorkspaceUpdateRequest::gitRepoURL),
         };

@@ -72,7 +72,7 @@ QCoro::Task<Member> memberOf(QCoro::Task<Envelope> pending, Member Envelope::*me
 struct DeletionResponse {
     bool deleted = false;
 
-    static auto jsonFields() { return std::tuple{json::field("deleted", &DeletionResponse::deleted)}; }
+    static auto jsonFields() { return FieldSet{json::field("deleted", &DeletionResponse::deleted)}; }
 };
 
 } // namespace cloud_api_detail

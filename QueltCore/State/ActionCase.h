@@ -44,11 +44,14 @@ struct IsVariant : std::false_type {};
 template <class... Ts>
 struct IsVariant<std::variant<Ts...>> : std::true_type {};
 
-// For a variant, the case it holds; for any other action, the name of its type.
+// For an action type with a caseName(action) of its own or a variant, the case it holds; for any
+// other action, the name of its type.
 template <class V>
 QString actionCaseName(const V& action)
 {
-    if constexpr (IsVariant<V>::value)
+    if constexpr (requires { caseName(action); }) // an action type that names its own cases
+        return QString::fromUtf8(caseName(action));
+    else if constexpr (IsVariant<V>::value)
         return std::visit([](const auto& alternative) { return caseNameOf<std::decay_t<decltype(alternative)>>(); },
                           action);
     else

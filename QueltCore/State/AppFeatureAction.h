@@ -4,18 +4,18 @@
 // the state as one of these 94 cases, in declaration order from `task` to `clearError`.
 //
 // Each case is a small aggregate in AppFeature::actions with named members, `= default` equality
-// and its case name; AppFeature::Action is the variant of all of them. Building and matching:
+// and its case name; AppFeature::Action holds one of them. Building and matching:
 //
 //   store.send(actions::SelectChat{.sessionID = id});
-//   if (const auto* loaded = std::get_if<actions::SessionsLoaded>(&action)) ...
-//   std::holds_alternative<actions::SendChatDraft>(action)
+//   if (const auto* loaded = AppFeature::get_if<actions::SessionsLoaded>(&action)) ...
+//   AppFeature::holds_alternative<actions::SendChatDraft>(action)
 //
 // Members marked secret (passwords, provider keys, relay tokens, the magic link, anything holding
 // the cloud access token) print "<redacted>" in dumps, log lines and test failures.
 //
-// Compile cost: with 94 alternatives, every translation unit that copies, moves or compares an
-// action instantiates libstdc++'s visitation tables for all of them (tens of seconds of CPU in a
-// Debug build on a busy machine); describing one is compiled once, in AppFeatureAction.cpp.
+// Compile cost: an action is not a std::variant (see Action below); its copies, comparison and
+// description are compiled once, in AppFeatureAction.cpp, and only the reducer's dispatch visits
+// the cases.
 
 #include "Models/Cloud/CloudServiceResults.h"
 #include "AppFeatureStateTypes.h"
@@ -38,9 +38,13 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <map>
+#include <new>
 #include <optional>
+#include <tuple>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -62,7 +66,7 @@ using QuestionAnswers = std::vector<std::vector<QString>>;
         static constexpr const char* caseName = name;                                               \
         T1 m1{};                                                                                    \
         bool operator==(const Type&) const = default;                                               \
-        static constexpr auto fieldList() { return std::tuple{fieldlist::k1(#m1, &Type::m1)}; }     \
+        static constexpr auto fieldList() { return FieldSet{fieldlist::k1(#m1, &Type::m1)}; }     \
     };
 #define APP_ACTION_2(Type, name, T1, m1, k1, T2, m2, k2)                                            \
     struct Type {                                                                                   \
@@ -72,7 +76,7 @@ using QuestionAnswers = std::vector<std::vector<QString>>;
         bool operator==(const Type&) const = default;                                               \
         static constexpr auto fieldList()                                                           \
         {                                                                                           \
-            return std::tuple{fieldlist::k1(#m1, &Type::m1), fieldlist::k2(#m2, &Type::m2)};         \
+            return FieldSet{fieldlist::k1(#m1, &Type::m1), fieldlist::k2(#m2, &Type::m2)};         \
         }                                                                                           \
     };
 #define APP_ACTION_3(Type, name, T1, m1, k1, T2, m2, k2, T3, m3, k3)                                \
@@ -84,7 +88,7 @@ using QuestionAnswers = std::vector<std::vector<QString>>;
         bool operator==(const Type&) const = default;                                               \
         static constexpr auto fieldList()                                                           \
         {                                                                                           \
-            return std::tuple{fieldlist::k1(#m1, &Type::m1), fieldlist::k2(#m2, &Type::m2),          \
+            return FieldSet{fieldlist::k1(#m1, &Type::m1), fieldlist::k2(#m2, &Type::m2),          \
                               fieldlist::k3(#m3, &Type::m3)};                                       \
         }                                                                                           \
     };
@@ -98,7 +102,7 @@ using QuestionAnswers = std::vector<std::vector<QString>>;
         bool operator==(const Type&) const = default;                                               \
         static constexpr auto fieldList()                                                           \
         {                                                                                           \
-            return std::tuple{fieldlist::k1(#m1, &Type::m1), fieldlist::k2(#m2, &Type::m2),          \
+            return FieldSet{fieldlist::k1(#m1, &Type::m1), fieldlist::k2(#m2, &Type::m2),          \
                               fieldlist::k3(#m3, &Type::m3), fieldlist::k4(#m4, &Type::m4)};         \
         }                                                                                           \
     };
@@ -259,50 +263,159 @@ APP_ACTION_0(ClearError, "clearError")
 
 namespace AppFeature {
 
-using Action = std::variant<
-    actions::Task, actions::SetActiveTab, actions::SetActiveChatSubTab, actions::SelectChat,
-    actions::CreateNewSession, actions::StartNewChat, actions::RequestDeleteSelection, actions::RequestDeleteChat,
-    actions::CancelDeletion, actions::ConfirmDeletion, actions::SessionsLoaded, actions::SessionCreated,
-    actions::SessionLoadFailed, actions::SessionDeleted, actions::DeleteFailed,
-    actions::UpdateChatDraft, actions::SendChatDraft, actions::PromptSent, actions::PromptFailed,
-    actions::MessagesLoaded, actions::ActiveSessionReconciled, actions::AbortCurrentSession,
-    actions::AttachFile, actions::RemoveAttachment,
-    actions::SetWorkspace, actions::OpenLocalProject,
-    actions::CompleteOnboarding, actions::SaveOnboardingProviderKeys, actions::OnboardingProviderKeysSaved,
-    actions::OnboardingProviderKeysFailed, actions::ProviderKeysChanged, actions::RestartSidecarAfterProviderKeysChanged,
-    actions::SetPermissionMode, actions::ApprovePermission, actions::PermissionReplied, actions::AnswerQuestion,
-    actions::QuestionAnswered, actions::QuestionReplyFailed, actions::PendingPromptsLoaded,
-    actions::SseEvent, actions::SseConnected, actions::SseDisconnected, actions::SidecarStarted, actions::SidecarFailed,
-    actions::SidecarExited,
-    actions::LoadCloud, actions::CloudLoaded, actions::CloudFailed,
-    actions::UpdateAuthEmail, actions::UpdateAuthMethod, actions::UpdateAuthPassword, actions::UpdateAuthConsent,
-    actions::AuthRestoreCompleted, actions::SignIn, actions::ResendMagicLink, actions::UseAnotherEmail,
-    actions::HandleIncomingURL, actions::MagicLinkRequested, actions::AuthCompleted, actions::AuthFailed,
-    actions::UpdateCurrentPassword, actions::UpdateNewPassword, actions::UpdateConfirmPassword, actions::SavePassword,
-    actions::PasswordSaved, actions::PasswordSaveFailed, actions::RemovePassword, actions::PasswordRemoved,
-    actions::SignOut, actions::SignedOut,
-    actions::SetSettingsPresented, actions::SetTheme, actions::SetLanguage, actions::SetDeveloperMode,
-    actions::SyncToCloud, actions::SyncCompleted, actions::SyncFailed, actions::AppDidResignActive,
-    actions::ShareCurrentSession, actions::ShareCreated, actions::ShareFailed, actions::ClearShareLink,
-    actions::EnableRelay, actions::RelayRegistered, actions::RelayRegisterFailed, actions::RelayPollTick,
-    actions::RelayPromptReceived, actions::RelayPublishSnapshot, actions::RelayPushResult, actions::RelayPushStatus,
-    actions::RelayPushFailed, actions::RelayPollCursorUpdated, actions::DisableRelay,
-    actions::ClearError>;
+// Every case, in declaration order.
+#define APP_FEATURE_ACTION_CASES(X) \
+    X(Task) X(SetActiveTab) X(SetActiveChatSubTab) X(SelectChat) X(CreateNewSession) X(StartNewChat) \
+    X(RequestDeleteSelection) X(RequestDeleteChat) X(CancelDeletion) X(ConfirmDeletion) X(SessionsLoaded) \
+    X(SessionCreated) X(SessionLoadFailed) X(SessionDeleted) X(DeleteFailed) X(UpdateChatDraft) X(SendChatDraft) \
+    X(PromptSent) X(PromptFailed) X(MessagesLoaded) X(ActiveSessionReconciled) X(AbortCurrentSession) X(AttachFile) \
+    X(RemoveAttachment) X(SetWorkspace) X(OpenLocalProject) X(CompleteOnboarding) X(SaveOnboardingProviderKeys) \
+    X(OnboardingProviderKeysSaved) X(OnboardingProviderKeysFailed) X(ProviderKeysChanged) \
+    X(RestartSidecarAfterProviderKeysChanged) X(SetPermissionMode) X(ApprovePermission) X(PermissionReplied) \
+    X(AnswerQuestion) X(QuestionAnswered) X(QuestionReplyFailed) X(PendingPromptsLoaded) X(SseEvent) \
+    X(SseConnected) X(SseDisconnected) X(SidecarStarted) X(SidecarFailed) X(SidecarExited) X(LoadCloud) \
+    X(CloudLoaded) X(CloudFailed) X(UpdateAuthEmail) X(UpdateAuthMethod) X(UpdateAuthPassword) X(UpdateAuthConsent) \
+    X(AuthRestoreCompleted) X(SignIn) X(ResendMagicLink) X(UseAnotherEmail) X(HandleIncomingURL) \
+    X(MagicLinkRequested) X(AuthCompleted) X(AuthFailed) X(UpdateCurrentPassword) X(UpdateNewPassword) \
+    X(UpdateConfirmPassword) X(SavePassword) X(PasswordSaved) X(PasswordSaveFailed) X(RemovePassword) \
+    X(PasswordRemoved) X(SignOut) X(SignedOut) X(SetSettingsPresented) X(SetTheme) X(SetLanguage) \
+    X(SetDeveloperMode) X(SyncToCloud) X(SyncCompleted) X(SyncFailed) X(AppDidResignActive) X(ShareCurrentSession) \
+    X(ShareCreated) X(ShareFailed) X(ClearShareLink) X(EnableRelay) X(RelayRegistered) X(RelayRegisterFailed) \
+    X(RelayPollTick) X(RelayPromptReceived) X(RelayPublishSnapshot) X(RelayPushResult) X(RelayPushStatus) \
+    X(RelayPushFailed) X(RelayPollCursorUpdated) X(DisableRelay) X(ClearError)
 
-inline constexpr std::size_t actionCaseCount = std::variant_size_v<Action>;
+template <class First, class...>
+struct FirstOf {
+    using type = First;
+};
+
+// The cases as a list, for the action's storage and its case table.
+template <class... Cases>
+struct CaseList {
+    static constexpr std::size_t size = sizeof...(Cases);
+    static constexpr std::size_t storageSize = std::max({sizeof(Cases)...});
+    static constexpr std::size_t storageAlignment = std::max({alignof(Cases)...});
+    // The position of `Case` in the list; `size` when it is not a case.
+    template <class Case>
+    static constexpr std::size_t indexOf()
+    {
+        constexpr bool matches[] = {std::is_same_v<Case, Cases>...};
+        for (std::size_t i = 0; i < size; ++i)
+            if (matches[i])
+                return i;
+        return size;
+    }
+};
+
+#define APP_FEATURE_ACTION_ALTERNATIVE(Case) , actions::Case
+#define APP_FEATURE_DROP_FIRST(...) APP_FEATURE_DROP_FIRST_(__VA_ARGS__)
+#define APP_FEATURE_DROP_FIRST_(first, ...) __VA_ARGS__
+using ActionCases = CaseList<APP_FEATURE_DROP_FIRST(APP_FEATURE_ACTION_CASES(APP_FEATURE_ACTION_ALTERNATIVE))>;
+#undef APP_FEATURE_DROP_FIRST_
+#undef APP_FEATURE_DROP_FIRST
+#undef APP_FEATURE_ACTION_ALTERNATIVE
+
+inline constexpr std::size_t actionCaseCount = ActionCases::size;
 static_assert(actionCaseCount == 94);
 
-namespace detail {
-template <std::size_t... I>
-constexpr std::array<const char*, sizeof...(I)> caseNames(std::index_sequence<I...>)
+template <class T>
+concept ActionCase = ActionCases::indexOf<std::remove_cvref_t<T>>() < actionCaseCount;
+
+// One action: exactly one of the cases, like a variant of them, matched with this namespace's
+// get_if, holds_alternative and visit (the standard variant's names and meanings).
+//
+// Not a std::variant: libstdc++'s variant of 94 alternatives instantiates a recursive union and
+// visitation tables for every alternative wherever an action is built, copied, compared or
+// destroyed, which cost every unit that merely passed an action around tens of seconds and
+// hundreds of megabytes of code. Here a case is placed in plain storage, and copying, moving,
+// comparing and destroying go through one table of the cases, compiled once in AppFeatureAction.cpp.
+class Action {
+public:
+    template <ActionCase Case>
+    Action(Case value) : m_index(ActionCases::indexOf<Case>())
+    {
+        ::new (static_cast<void*>(m_storage)) Case(std::move(value));
+    }
+    Action(const Action& other);
+    Action(Action&& other) noexcept;
+    Action& operator=(const Action& other);
+    Action& operator=(Action&& other) noexcept;
+    ~Action();
+
+    // The position of the held case in declaration order ("task" is 0).
+    std::size_t index() const noexcept { return m_index; }
+
+    template <ActionCase Case>
+    const Case* getIf() const noexcept
+    {
+        return m_index == ActionCases::indexOf<Case>() ? std::launder(reinterpret_cast<const Case*>(m_storage)) : nullptr;
+    }
+    template <ActionCase Case>
+    Case* getIf() noexcept
+    {
+        return m_index == ActionCases::indexOf<Case>() ? std::launder(reinterpret_cast<Case*>(m_storage)) : nullptr;
+    }
+
+    // Calls `visitor` with the held case; every case's call must return the same type.
+    template <class Visitor>
+    decltype(auto) visit(Visitor&& visitor) const
+    {
+        return visitWith(std::forward<Visitor>(visitor), static_cast<ActionCases*>(nullptr));
+    }
+
+    friend bool operator==(const Action& a, const Action& b);
+
+private:
+    template <class Visitor, class... Cases>
+    decltype(auto) visitWith(Visitor&& visitor, CaseList<Cases...>*) const
+    {
+        using Result = std::invoke_result_t<Visitor&, const typename FirstOf<Cases...>::type&>;
+        using Call = Result (*)(Visitor&, const void*);
+        static constexpr Call calls[] = {[](Visitor& v, const void* storage) -> Result {
+            return v(*std::launder(static_cast<const Cases*>(storage)));
+        }...};
+        return calls[m_index](visitor, m_storage);
+    }
+
+    alignas(ActionCases::storageAlignment) unsigned char m_storage[ActionCases::storageSize];
+    std::size_t m_index;
+};
+
+// The standard variant access, for an action.
+template <ActionCase Case>
+bool holds_alternative(const Action& action) noexcept
 {
-    return {std::variant_alternative_t<I, Action>::caseName...};
+    return action.index() == ActionCases::indexOf<Case>();
 }
-} // namespace detail
+template <ActionCase Case>
+const Case* get_if(const Action* action) noexcept
+{
+    return action ? action->getIf<Case>() : nullptr;
+}
+template <ActionCase Case>
+Case* get_if(Action* action) noexcept
+{
+    return action ? action->getIf<Case>() : nullptr;
+}
+// The held case; throws std::bad_variant_access when the action holds another.
+template <ActionCase Case>
+const Case& get(const Action& action)
+{
+    if (const Case* value = action.getIf<Case>())
+        return *value;
+    throw std::bad_variant_access();
+}
+template <class Visitor>
+decltype(auto) visit(Visitor&& visitor, const Action& action)
+{
+    return action.visit(std::forward<Visitor>(visitor));
+}
 
 // Every case name in declaration order: "task" first, "clearError" last.
-inline constexpr std::array<const char*, actionCaseCount> actionCaseNames =
-    detail::caseNames(std::make_index_sequence<actionCaseCount>{});
+#define APP_FEATURE_ACTION_CASE_NAME(Case) actions::Case::caseName,
+inline constexpr std::array<const char*, actionCaseCount> actionCaseNames = {
+    APP_FEATURE_ACTION_CASES(APP_FEATURE_ACTION_CASE_NAME)};
+#undef APP_FEATURE_ACTION_CASE_NAME
 
 // The case name of an action, for log lines.
 inline const char* caseName(const Action& action)
@@ -317,4 +430,5 @@ QString describe(const Action& action);
 
 // Describing an action visits all 94 cases with their payload records: compiled once, in
 // AppFeatureAction.cpp, rather than in every test that prints an action.
-extern template QString describeValue(const AppFeature::Action&);
+template <>
+QString describeValue(const AppFeature::Action& action);

@@ -32,10 +32,10 @@ Fx handle(const Reducer&, State&, const A&)
 
 Fx Reducer::reduce(State& state, const Action& action) const
 {
-    Fx effect = std::visit([&](const auto& payload) -> Fx { return handle(*this, state, payload); }, action);
+    Fx effect = action.visit([&](const auto& payload) -> Fx { return handle(*this, state, payload); });
     // Sign-out ends the work of the session it ends, but not its own stop and sign-out. A bare send
     // or cancel finishes where it starts: there is nothing of it left for sign-out to end.
-    if (effect.isNone() || std::holds_alternative<actions::SignOut>(action)
+    if (effect.isNone() || holds_alternative<actions::SignOut>(action)
         || std::holds_alternative<Fx::SendAction>(effect.node()) || std::holds_alternative<Fx::Cancel>(effect.node()))
         return effect;
     return effect.cancellable(SessionWorkCancelID::all);

@@ -12,8 +12,8 @@
 
 #include "AppFeatureAction.h"
 #include "AppFeatureCancelID.h"
+#include "AppFeatureEffect.h"
 #include "AppFeatureState.h"
-#include "Effect.h"
 
 #include "Networking/CloudServiceClient.h"
 #include "Persistence/AppPreferencesStore.h"
@@ -28,8 +28,6 @@
 #include <functional>
 
 namespace AppFeature {
-
-using Fx = Effect<Action>;
 
 struct Reducer {
     SidecarClient sidecarClient;

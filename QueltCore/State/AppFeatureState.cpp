@@ -2,6 +2,18 @@
 
 namespace AppFeature {
 
+State::State() = default;
+State::State(const State& other) = default;
+State::State(State&& other) noexcept = default;
+State& State::operator=(const State& other) = default;
+State& State::operator=(State&& other) noexcept = default;
+State::~State() = default;
+
+bool operator==(const State& a, const State& b)
+{
+    return fieldlist::equal(a, b);
+}
+
 QStringList State::fieldNames()
 {
     return fieldlist::names<State>();

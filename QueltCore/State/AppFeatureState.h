@@ -56,7 +56,7 @@ struct UnsentPrompt {
     bool operator==(const UnsentPrompt&) const = default;
     static constexpr auto fieldList()
     {
-        return std::tuple{fieldlist::field("draft", &UnsentPrompt::draft),
+        return FieldSet{fieldlist::field("draft", &UnsentPrompt::draft),
                           fieldlist::field("attachments", &UnsentPrompt::attachments),
                           fieldlist::field("sessionID", &UnsentPrompt::sessionID),
                           fieldlist::field("folder", &UnsentPrompt::folder),
@@ -74,7 +74,7 @@ struct PendingPrompts {
     bool operator==(const PendingPrompts&) const = default;
     static constexpr auto fieldList()
     {
-        return std::tuple{fieldlist::field("folder", &PendingPrompts::folder),
+        return FieldSet{fieldlist::field("folder", &PendingPrompts::folder),
                           fieldlist::field("permissions", &PendingPrompts::permissions),
                           fieldlist::field("questions", &PendingPrompts::questions)};
     }
@@ -89,7 +89,7 @@ struct AskedPermission {
     bool operator==(const AskedPermission&) const = default;
     static constexpr auto fieldList()
     {
-        return std::tuple{fieldlist::field("sessionID", &AskedPermission::sessionID),
+        return FieldSet{fieldlist::field("sessionID", &AskedPermission::sessionID),
                           fieldlist::field("folder", &AskedPermission::folder)};
     }
 };
@@ -106,7 +106,7 @@ struct StreamedPart {
     bool operator==(const StreamedPart&) const = default;
     static constexpr auto fieldList()
     {
-        return std::tuple{fieldlist::field("sessionID", &StreamedPart::sessionID),
+        return FieldSet{fieldlist::field("sessionID", &StreamedPart::sessionID),
                           fieldlist::field("messageID", &StreamedPart::messageID),
                           fieldlist::field("type", &StreamedPart::type),
                           fieldlist::field("text", &StreamedPart::text)};
@@ -217,11 +217,19 @@ struct State {
     static constexpr auto fieldList()
     {
 #define APP_FEATURE_STATE_FIELD(type, name, initial, kind) fieldlist::kind(#name, &State::name),
-        return std::tuple{APP_FEATURE_STATE_FIELDS(APP_FEATURE_STATE_FIELD)};
+        return FieldSet{APP_FEATURE_STATE_FIELDS(APP_FEATURE_STATE_FIELD)};
 #undef APP_FEATURE_STATE_FIELD
     }
 
-    friend bool operator==(const State& a, const State& b) { return fieldlist::equal(a, b); }
+    // Declared here and compiled once, in AppFeatureState.cpp: the state's 58 fields, copied,
+    // moved, compared and destroyed inline, cost every unit that holds a state tens of seconds.
+    State();
+    State(const State& other);
+    State(State&& other) noexcept;
+    State& operator=(const State& other);
+    State& operator=(State&& other) noexcept;
+    ~State();
+    friend bool operator==(const State& a, const State& b);
 
     // The names of the fields, in declaration order.
     static QStringList fieldNames();

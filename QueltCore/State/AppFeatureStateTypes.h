@@ -47,7 +47,7 @@ struct Selection {
 
     static Selection chat(QString sessionID) { return {std::move(sessionID)}; }
     bool operator==(const Selection&) const = default;
-    static auto jsonFields() { return std::tuple{json::field("chat", &Selection::sessionID)}; }
+    static auto jsonFields() { return FieldSet{json::field("chat", &Selection::sessionID)}; }
 };
 
 // The chat waiting for the user to confirm its deletion. An absent title and an empty one differ.
@@ -62,7 +62,7 @@ struct PendingDeletionTarget {
     bool operator==(const PendingDeletionTarget&) const = default;
     static auto jsonFields()
     {
-        return std::tuple{json::field("id", &PendingDeletionTarget::id),
+        return FieldSet{json::field("id", &PendingDeletionTarget::id),
                           json::field("title", &PendingDeletionTarget::title)};
     }
 };
@@ -73,7 +73,7 @@ struct SelectedLocation {
 
     static SelectedLocation local(QString path) { return {std::move(path)}; }
     bool operator==(const SelectedLocation&) const = default;
-    static auto jsonFields() { return std::tuple{json::field("local", &SelectedLocation::path)}; }
+    static auto jsonFields() { return FieldSet{json::field("local", &SelectedLocation::path)}; }
 };
 
 // An engine session paired with its project folder, as the chat lists show it. Lists identify an
@@ -88,7 +88,7 @@ struct SessionWithLocation {
     bool operator==(const SessionWithLocation&) const = default;
     static auto jsonFields()
     {
-        return std::tuple{json::field("session", &SessionWithLocation::session),
+        return FieldSet{json::field("session", &SessionWithLocation::session),
                           json::field("location", &SessionWithLocation::location)};
     }
 };

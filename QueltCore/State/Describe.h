@@ -41,14 +41,12 @@ template <Described T, class Fn>
 void forEachField(const T& value, Fn&& fn)
 {
     if constexpr (HasFieldList<T>) {
-        std::apply([&](const auto&... f) { (fn(QString::fromUtf8(f.name), f.secret, value.*(f.member)), ...); },
-                   T::fieldList());
+        T::fieldList().apply(
+            [&](const auto&... f) { (fn(QString::fromUtf8(f.name), f.secret, value.*(f.member)), ...); });
     } else {
-        std::apply(
-            [&](const auto&... f) {
-                (fn(QString(f.key), json::isSecretField<std::decay_t<decltype(f)>>, value.*(f.member)), ...);
-            },
-            T::jsonFields());
+        T::jsonFields().apply([&](const auto&... f) {
+            (fn(QString(f.key), json::isSecretField<std::decay_t<decltype(f)>>, value.*(f.member)), ...);
+        });
     }
 }
 
@@ -57,16 +55,12 @@ template <Described T, class Fn>
 void forEachFieldPair(const T& a, const T& b, Fn&& fn)
 {
     if constexpr (HasFieldList<T>) {
-        std::apply(
-            [&](const auto&... f) { (fn(QString::fromUtf8(f.name), f.secret, a.*(f.member), b.*(f.member)), ...); },
-            T::fieldList());
+        T::fieldList().apply(
+            [&](const auto&... f) { (fn(QString::fromUtf8(f.name), f.secret, a.*(f.member), b.*(f.member)), ...); });
     } else {
-        std::apply(
-            [&](const auto&... f) {
-                (fn(QString(f.key), json::isSecretField<std::decay_t<decltype(f)>>, a.*(f.member), b.*(f.member)),
-                 ...);
-            },
-            T::jsonFields());
+        T::jsonFields().apply([&](const auto&... f) {
+            (fn(QString(f.key), json::isSecretField<std::decay_t<decltype(f)>>, a.*(f.member), b.*(f.member)), ...);
+        });
     }
 }
 
@@ -112,26 +106,35 @@ inline QString quoted(const QString& text)
 } // namespace describing
 
 template <class V>
+QString describeValue(const V& value);
+
+namespace describing {
+
+// One case of a variant or an action: its case name, then its payload's fields.
+template <class A>
+QString describeCase(const A& alternative)
+{
+    const QString name = caseNameOf<A>();
+    if constexpr (std::is_empty_v<A>)
+        return name;
+    else if constexpr (Described<A>)
+        return name + describeValue(alternative);
+    else if constexpr (std::is_class_v<A> && !std::is_same_v<A, QString> && !RangeLike<A>)
+        return name; // a payload without declared fields
+    else
+        return name + QLatin1Char('(') + describeValue(alternative) + QLatin1Char(')');
+}
+
+} // namespace describing
+
+template <class V>
 QString describeValue(const V& value)
 {
     using namespace describing;
     if constexpr (SecretType<V>) {
         return QString::fromLatin1(redactedText);
     } else if constexpr (IsVariant<V>::value) {
-        return std::visit(
-            [](const auto& alternative) {
-                using A = std::decay_t<decltype(alternative)>;
-                const QString name = caseNameOf<A>();
-                if constexpr (std::is_empty_v<A>)
-                    return name;
-                else if constexpr (Described<A>)
-                    return name + describeValue(alternative);
-                else if constexpr (std::is_class_v<A> && !std::is_same_v<A, QString> && !RangeLike<A>)
-                    return name; // a payload without declared fields
-                else
-                    return name + QLatin1Char('(') + describeValue(alternative) + QLatin1Char(')');
-            },
-            value);
+        return std::visit([](const auto& alternative) { return describeCase(alternative); }, value);
     } else if constexpr (Described<V>) {
         QStringList parts;
         forEachField(value, [&](const QString& name, bool secret, const auto& member) {

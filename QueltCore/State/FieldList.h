@@ -14,7 +14,7 @@
 //       QString password;
 //       static constexpr auto fieldList()
 //       {
-//           return std::tuple{fieldlist::field("email", &State::email),
+//           return FieldSet{fieldlist::field("email", &State::email),
 //                             fieldlist::secret("password", &State::password)};
 //       }
 //   };
@@ -46,7 +46,7 @@ template <class T>
 QStringList names()
 {
     QStringList out;
-    std::apply([&](const auto&... f) { (out.append(QString::fromUtf8(f.name)), ...); }, T::fieldList());
+    T::fieldList().apply([&](const auto&... f) { (out.append(QString::fromUtf8(f.name)), ...); });
     return out;
 }
 
@@ -55,18 +55,16 @@ template <class T>
 QStringList changed(const T& before, const T& after)
 {
     QStringList out;
-    std::apply(
-        [&](const auto&... f) {
-            ((before.*(f.member) == after.*(f.member) ? void() : out.append(QString::fromUtf8(f.name))), ...);
-        },
-        T::fieldList());
+    T::fieldList().apply([&](const auto&... f) {
+        ((before.*(f.member) == after.*(f.member) ? void() : out.append(QString::fromUtf8(f.name))), ...);
+    });
     return out;
 }
 
 template <class T>
 bool equal(const T& a, const T& b)
 {
-    return std::apply([&](const auto&... f) { return ((a.*(f.member) == b.*(f.member)) && ...); }, T::fieldList());
+    return T::fieldList().apply([&](const auto&... f) { return ((a.*(f.member) == b.*(f.member)) && ...); });
 }
 
 // One "name: value" line per field; secret fields print "<redacted>".

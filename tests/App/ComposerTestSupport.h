@@ -21,18 +21,18 @@ namespace composertest {
 inline void applyComposerActions(AppFeature::State& state, const AppFeature::Action& action)
 {
     using namespace AppFeature::actions;
-    if (const auto* draft = std::get_if<UpdateChatDraft>(&action)) {
+    if (const auto* draft = AppFeature::get_if<UpdateChatDraft>(&action)) {
         state.chatDraft = draft->text;
-    } else if (const auto* attach = std::get_if<AttachFile>(&action)) {
+    } else if (const auto* attach = AppFeature::get_if<AttachFile>(&action)) {
         const bool present = std::any_of(state.attachedFiles.begin(), state.attachedFiles.end(),
                                          [&](const AttachedFile& file) { return file.url == attach->url; });
         if (!present)
             state.attachedFiles.append(AttachedFile(attach->url, QUuid::createUuid().toString(QUuid::WithoutBraces)));
-    } else if (const auto* remove = std::get_if<RemoveAttachment>(&action)) {
+    } else if (const auto* remove = AppFeature::get_if<RemoveAttachment>(&action)) {
         state.attachedFiles.removeIf([&](const AttachedFile& file) { return file.id == remove->attachmentID; });
-    } else if (const auto* mode = std::get_if<SetPermissionMode>(&action)) {
+    } else if (const auto* mode = AppFeature::get_if<SetPermissionMode>(&action)) {
         state.permissionMode = mode->mode;
-    } else if (const auto* tab = std::get_if<SetActiveChatSubTab>(&action)) {
+    } else if (const auto* tab = AppFeature::get_if<SetActiveChatSubTab>(&action)) {
         state.activeChatSubTab = tab->subTab;
     }
 }

@@ -132,7 +132,7 @@ TEST_F(OnboardingSlidesTest, DemoChipsHandTheirPromptNotTheirTitle)
         EXPECT_EQ(chip(c.chip)->title(), c.title);
         click(chip(c.chip));
         ASSERT_EQ(recording.sent.size(), 2u);
-        EXPECT_TRUE(std::holds_alternative<actions::SetActiveTab>(recording.sent[0]));
+        EXPECT_TRUE(AppFeature::holds_alternative<actions::SetActiveTab>(recording.sent[0]));
         const auto completions = recording.sentOf<actions::CompleteOnboarding>();
         ASSERT_EQ(completions.size(), 1u);
         EXPECT_EQ(completions[0].prompt, c.prompt);

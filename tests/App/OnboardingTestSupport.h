@@ -21,13 +21,13 @@ namespace onboardingtest {
 // and the test answers with the result action it wants.
 inline void answerKeySaves(AppFeature::State& s, const AppFeature::Action& action)
 {
-    if (std::holds_alternative<AppFeature::actions::SaveOnboardingProviderKeys>(action)) {
+    if (AppFeature::holds_alternative<AppFeature::actions::SaveOnboardingProviderKeys>(action)) {
         s.onboardingSavingKeys = true;
         s.onboardingKeysError.reset();
-    } else if (std::holds_alternative<AppFeature::actions::OnboardingProviderKeysSaved>(action)) {
+    } else if (AppFeature::holds_alternative<AppFeature::actions::OnboardingProviderKeysSaved>(action)) {
         s.onboardingSavingKeys = false;
         s.onboardingKeysError.reset();
-    } else if (const auto* failed = std::get_if<AppFeature::actions::OnboardingProviderKeysFailed>(&action)) {
+    } else if (const auto* failed = AppFeature::get_if<AppFeature::actions::OnboardingProviderKeysFailed>(&action)) {
         s.onboardingSavingKeys = false;
         s.onboardingKeysError = failed->message;
     }

@@ -29,7 +29,7 @@ QStringList namesOf(const std::vector<Action>& actions)
 {
     QStringList names;
     for (const auto& action : actions)
-        std::visit([&](const auto& typed) { names << QLatin1String(typed.caseName); }, action);
+        names << QLatin1String(AppFeature::caseName(action));
     return names;
 }
 

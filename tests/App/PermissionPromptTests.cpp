@@ -47,7 +47,7 @@ struct PromptWindow {
         QObject::connect(composer, &QLineEdit::returnPressed, &window,
                          [this] { this->recording.store.send(AppFeature::actions::SendChatDraft{}); });
         recording.respond = [](AppFeature::State& state, const AppFeature::Action& action) {
-            if (const auto* approve = std::get_if<ApprovePermission>(&action))
+            if (const auto* approve = AppFeature::get_if<ApprovePermission>(&action))
                 AppFeature::removePendingPermission(state, approve->requestID, false);
         };
         recording.store.observe(

@@ -140,7 +140,7 @@ protected:
     {
         return [this](AppFeature::State& state, const AppFeature::Action& action) {
             auto effect = reducer(state, action);
-            const auto* received = std::get_if<AppFeature::actions::SseEvent>(&action);
+            const auto* received = AppFeature::get_if<AppFeature::actions::SseEvent>(&action);
             if (received && received->event.type == QLatin1String("session.idle"))
                 ++idleEvents;
             return effect;

@@ -51,7 +51,7 @@ protected:
     {
         // `task` lands in the same log as the records, so their order shows.
         recording.respond = [this](State&, const Action& action) {
-            if (std::holds_alternative<actions::Task>(action))
+            if (AppFeature::holds_alternative<actions::Task>(action))
                 outside.records << QStringLiteral("send task");
         };
     }
@@ -113,7 +113,7 @@ protected:
     {
         QStringList names;
         for (const auto& action : recording.sent)
-            std::visit([&](const auto& typed) { names << QLatin1String(typed.caseName); }, action);
+            names << QLatin1String(AppFeature::caseName(action));
         return names;
     }
 

@@ -22,25 +22,25 @@ namespace settingstest {
 inline void applyFormActions(AppFeature::State& state, const AppFeature::Action& action)
 {
     namespace a = AppFeature::actions;
-    if (const auto* email = std::get_if<a::UpdateAuthEmail>(&action))
+    if (const auto* email = AppFeature::get_if<a::UpdateAuthEmail>(&action))
         state.authEmail = email->email;
-    else if (const auto* method = std::get_if<a::UpdateAuthMethod>(&action))
+    else if (const auto* method = AppFeature::get_if<a::UpdateAuthMethod>(&action))
         state.authMethod = method->method;
-    else if (const auto* password = std::get_if<a::UpdateAuthPassword>(&action))
+    else if (const auto* password = AppFeature::get_if<a::UpdateAuthPassword>(&action))
         state.authPassword = password->password;
-    else if (const auto* consent = std::get_if<a::UpdateAuthConsent>(&action))
+    else if (const auto* consent = AppFeature::get_if<a::UpdateAuthConsent>(&action))
         state.authConsentGiven = consent->given;
-    else if (const auto* current = std::get_if<a::UpdateCurrentPassword>(&action))
+    else if (const auto* current = AppFeature::get_if<a::UpdateCurrentPassword>(&action))
         state.currentPasswordDraft = current->password;
-    else if (const auto* fresh = std::get_if<a::UpdateNewPassword>(&action))
+    else if (const auto* fresh = AppFeature::get_if<a::UpdateNewPassword>(&action))
         state.newPasswordDraft = fresh->password;
-    else if (const auto* confirm = std::get_if<a::UpdateConfirmPassword>(&action))
+    else if (const auto* confirm = AppFeature::get_if<a::UpdateConfirmPassword>(&action))
         state.confirmPasswordDraft = confirm->password;
-    else if (const auto* theme = std::get_if<a::SetTheme>(&action))
+    else if (const auto* theme = AppFeature::get_if<a::SetTheme>(&action))
         state.themeID = theme->themeID;
-    else if (const auto* language = std::get_if<a::SetLanguage>(&action))
+    else if (const auto* language = AppFeature::get_if<a::SetLanguage>(&action))
         state.language = language->language;
-    else if (const auto* developer = std::get_if<a::SetDeveloperMode>(&action))
+    else if (const auto* developer = AppFeature::get_if<a::SetDeveloperMode>(&action))
         state.developerMode = developer->enabled;
 }
 

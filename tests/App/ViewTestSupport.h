@@ -39,7 +39,7 @@ struct RecordingStore {
     {
         std::vector<A> out;
         for (const auto& action : sent)
-            if (const auto* typed = std::get_if<A>(&action))
+            if (const auto* typed = AppFeature::get_if<A>(&action))
                 out.push_back(*typed);
         return out;
     }

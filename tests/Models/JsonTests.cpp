@@ -28,14 +28,14 @@ struct Inner {
     QString input;
     std::optional<qint64> count;
     bool operator==(const Inner&) const = default;
-    static auto jsonFields() { return std::tuple{json::field("input", &Inner::input), json::field("count", &Inner::count)}; }
+    static auto jsonFields() { return FieldSet{json::field("input", &Inner::input), json::field("count", &Inner::count)}; }
 };
 
 struct Part {
     QString id;
     Inner state;
     bool operator==(const Part&) const = default;
-    static auto jsonFields() { return std::tuple{json::field("id", &Part::id), json::field("state", &Part::state)}; }
+    static auto jsonFields() { return FieldSet{json::field("id", &Part::id), json::field("state", &Part::state)}; }
 };
 
 struct Message {
@@ -49,7 +49,7 @@ struct Message {
     bool operator==(const Message&) const = default;
     static auto jsonFields()
     {
-        return std::tuple{json::field("id", &Message::id),
+        return FieldSet{json::field("id", &Message::id),
                           json::field("parts", &Message::parts),
                           json::field("colour", &Message::colour),
                           json::field("at", &Message::at),
@@ -227,7 +227,7 @@ struct Reading {
     bool operator==(const Reading&) const = default;
     static auto jsonFields()
     {
-        return std::tuple{json::field("value", &Reading::value), json::field("peak", &Reading::peak),
+        return FieldSet{json::field("value", &Reading::value), json::field("peak", &Reading::peak),
                           json::field("at", &Reading::at)};
     }
 };
@@ -237,7 +237,7 @@ struct Series {
     std::map<QString, Reading> latest;
     static auto jsonFields()
     {
-        return std::tuple{json::field("readings", &Series::readings), json::field("latest", &Series::latest)};
+        return FieldSet{json::field("readings", &Series::readings), json::field("latest", &Series::latest)};
     }
 };
 
@@ -246,7 +246,7 @@ struct Profile {
     std::optional<QUrl> avatar;
     static auto jsonFields()
     {
-        return std::tuple{json::field("name", &Profile::name), json::fieldWith<json::DisplayURL>("avatar", &Profile::avatar)};
+        return FieldSet{json::field("name", &Profile::name), json::fieldWith<json::DisplayURL>("avatar", &Profile::avatar)};
     }
 };
 

@@ -4,6 +4,8 @@
 
 #include <set>
 #include <string>
+#include <variant>
+#include <vector>
 
 using namespace AppFeature;
 
@@ -39,8 +41,8 @@ TEST(AppFeatureAction, CasesWithEqualPayloadsStayApart)
     const Action select = actions::SelectChat{QStringLiteral("ses_1")};
     const Action remove = actions::RequestDeleteChat{QStringLiteral("ses_1")};
     EXPECT_NE(select, remove);
-    EXPECT_EQ(std::get_if<actions::SelectChat>(&remove), nullptr);
-    EXPECT_EQ(std::get<actions::SelectChat>(select).sessionID, QStringLiteral("ses_1"));
+    EXPECT_EQ(AppFeature::get_if<actions::SelectChat>(&remove), nullptr);
+    EXPECT_EQ(AppFeature::get<actions::SelectChat>(select).sessionID, QStringLiteral("ses_1"));
 }
 
 TEST(AppFeatureAction, EqualityComparesEveryPayloadElement)
@@ -62,6 +64,53 @@ TEST(AppFeatureAction, EqualityComparesEveryPayloadElement)
     EXPECT_EQ(Action{actions::SaveOnboardingProviderKeys{forward}}, Action{actions::SaveOnboardingProviderKeys{backward}});
     backward[QStringLiteral("exa")] = QStringLiteral("other");
     EXPECT_NE(Action{actions::SaveOnboardingProviderKeys{forward}}, Action{actions::SaveOnboardingProviderKeys{backward}});
+}
+
+// An action keeps its case in storage of its own: copies, moves and assignments between cases of
+// every shape must carry the payload whole and leave both sides usable (the sanitizers watch the
+// memory).
+TEST(AppFeatureAction, CopiesMovesAndAssignmentsCarryThePayloadBetweenCases)
+{
+    std::vector<OCMessage> messages(3);
+    messages[1].info.id = QStringLiteral("msg_2");
+    const std::vector<Action> samples = {
+        actions::ClearError{},
+        actions::UpdateChatDraft{QStringLiteral("a draft long enough to live on the heap, not in place")},
+        actions::MessagesLoaded{QStringLiteral("ses_1"), messages, std::nullopt},
+        actions::SaveOnboardingProviderKeys{{{QStringLiteral("exa"), QStringLiteral("k")}}},
+        actions::SidecarExited{42, 9, true},
+    };
+    for (const Action& from : samples) {
+        for (const Action& to : samples) {
+            Action copied = from;
+            EXPECT_EQ(copied, from);
+
+            Action assigned = to;
+            assigned = from;
+            EXPECT_EQ(assigned, from) << caseName(to) << " <- " << caseName(from);
+
+            Action source = from;
+            Action moved = std::move(source);
+            EXPECT_EQ(moved, from);
+            source = to; // a moved-from action takes a new case
+            EXPECT_EQ(source, to);
+
+            Action target = to;
+            Action donor = from;
+            target = std::move(donor);
+            EXPECT_EQ(target, from) << caseName(to) << " <- " << caseName(from);
+            EXPECT_EQ(donor.index(), from.index()); // moved from, still its case
+
+            Action self = from;
+            const Action& alias = self;
+            self = alias;
+            EXPECT_EQ(self, from);
+        }
+    }
+    const Action loaded = samples[2];
+    ASSERT_NE(AppFeature::get_if<actions::MessagesLoaded>(&loaded), nullptr);
+    EXPECT_EQ(AppFeature::get_if<actions::MessagesLoaded>(&loaded)->messages.at(1).info.id, QStringLiteral("msg_2"));
+    EXPECT_THROW(AppFeature::get<actions::ClearError>(loaded), std::bad_variant_access);
 }
 
 TEST(AppFeatureAction, TextsCompareByCodeUnits)

@@ -7,13 +7,13 @@
 #include "AppFeatureTestSupport.h"
 
 #include "Networking/CloudServiceTestSupport.h"
-#include "TestStore.h"
+#include "AppFeatureTestStore.h"
 
 #include "Async/Clock.h"
 
 #include <memory>
 
-using CloudTestStore = TestStore<AppFeature::State, AppFeature::Action>;
+using CloudTestStore = AppFeatureTestStore;
 
 struct CloudReducerHarness {
     AppFeatureHarness app;

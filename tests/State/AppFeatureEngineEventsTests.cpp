@@ -583,7 +583,7 @@ TEST_F(EngineEvents, SubAgentSessionsAreNotListedAsChats)
     std::vector<OCSession> listed;
     store.receiveMatching(
         [&](const Action& action) {
-            const auto* loaded = std::get_if<actions::SessionsLoaded>(&action);
+            const auto* loaded = AppFeature::get_if<actions::SessionsLoaded>(&action);
             if (loaded)
                 listed = loaded->sessions;
             return loaded != nullptr;
@@ -634,7 +634,7 @@ TEST_F(EngineEvents, WhileTheRelayPollsPromptsAndMessageEventsOfAnySessionAreFor
         const auto* sent = std::get_if<Fx::SendAction>(&effect.node());
         if (!sent)
             return std::nullopt;
-        const auto& push = std::get<actions::RelayPushResult>(sent->action);
+        const auto& push = AppFeature::get<actions::RelayPushResult>(sent->action);
         return std::pair{push.sessionID, QJsonDocument::fromJson(push.itemJSON.toUtf8()).object()};
     };
 

@@ -268,7 +268,7 @@ TEST_F(EventStreamTest, EventsAfterAKeyChangeNeverReachTheReducer)
             return s;
         }(),
         [&](State& state, const Action& action) {
-            if (const auto* e = std::get_if<actions::SseEvent>(&action)) {
+            if (const auto* e = AppFeature::get_if<actions::SseEvent>(&action)) {
                 handled.push_back(e->event.type);
                 if (e->event.type == QStringLiteral("first"))
                     storePointer->send(actions::ProviderKeysChanged{});

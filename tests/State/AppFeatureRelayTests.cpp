@@ -72,7 +72,7 @@ struct RelayFixture {
     {
         std::vector<Case> found;
         for (const Action& action : *reduced)
-            if (const auto* value = std::get_if<Case>(&action))
+            if (const auto* value = AppFeature::get_if<Case>(&action))
                 found.push_back(*value);
         return found;
     }

@@ -15,13 +15,13 @@ namespace {
 // Just enough of a reducer to move the fields these tests watch.
 Effect<Action> reduceForms(State& state, const Action& action)
 {
-    if (const auto* draft = std::get_if<actions::UpdateChatDraft>(&action))
+    if (const auto* draft = AppFeature::get_if<actions::UpdateChatDraft>(&action))
         state.chatDraft = draft->text;
-    else if (std::holds_alternative<actions::UseAnotherEmail>(action))
+    else if (AppFeature::holds_alternative<actions::UseAnotherEmail>(action))
         state.authStatus = State::AuthStatus::signedOut;
-    else if (std::holds_alternative<actions::Task>(action))
+    else if (AppFeature::holds_alternative<actions::Task>(action))
         state.authStatus = State::AuthStatus::authenticated;
-    else if (const auto* password = std::get_if<actions::UpdateAuthPassword>(&action))
+    else if (const auto* password = AppFeature::get_if<actions::UpdateAuthPassword>(&action))
         state.authPassword = password->password;
     return Effect<Action>::none();
 }
@@ -45,7 +45,7 @@ TEST(AppFeatureObservation, AnObserverWakesOnlyForItsOwnField)
 TEST(AppFeatureObservation, ATranscriptObserverWakesForEachDelta)
 {
     Store<State, Action> store(State{}, [](State& state, const Action& action) {
-        if (const auto* draft = std::get_if<actions::UpdateChatDraft>(&action)) {
+        if (const auto* draft = AppFeature::get_if<actions::UpdateChatDraft>(&action)) {
             if (state.messages.isEmpty())
                 state.messages.append(OCMessage{});
             state.messages.modify(0, [&](OCMessage& m) { m.info.id += draft->text; });

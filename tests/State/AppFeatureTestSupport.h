@@ -3,7 +3,7 @@
 #include "State/AppFeatureReducer.h"
 
 #include "Security/InMemoryKeychain.h"
-#include "TestStore.h"
+#include "AppFeatureTestStore.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -42,8 +42,6 @@ struct AppFeatureHarness {
         return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
     }
 };
-
-using AppFeatureTestStore = TestStore<AppFeature::State, AppFeature::Action>;
 
 // The log lines written while it lives (every level), for the reducer's fixed texts.
 class CapturedLog {
@@ -171,7 +169,7 @@ public:
     std::function<AppFeature::Fx(AppFeature::State&, const AppFeature::Action&)> reducer() const
     {
         return [reducer = m_reducer, seen = m_seen](AppFeature::State& state, const AppFeature::Action& action) {
-            if ((std::holds_alternative<Stubbed>(action) || ...)) {
+            if ((AppFeature::holds_alternative<Stubbed>(action) || ...)) {
                 seen->push_back(action);
                 return AppFeature::Fx::none();
             }
@@ -185,7 +183,7 @@ public:
     int count() const
     {
         return int(std::count_if(m_seen->begin(), m_seen->end(),
-                                 [](const AppFeature::Action& a) { return std::holds_alternative<Case>(a); }));
+                                 [](const AppFeature::Action& a) { return AppFeature::holds_alternative<Case>(a); }));
     }
 
 private:
@@ -195,11 +193,11 @@ private:
 // ---- the chat road: a test store over the harness, engine events and transcript records ----------
 
 #include "TestEngineServer.h"
-#include "TestStore.h"
+#include "AppFeatureTestStore.h"
 
 #include "Models/SidecarEvent.h"
 
-using AppTestStore = TestStore<AppFeature::State, AppFeature::Action>;
+using AppTestStore = AppFeatureTestStore;
 
 // The harness's reducer as a test store's reducer.
 inline AppTestStore::Reducer appReducer(AppFeatureHarness& harness)

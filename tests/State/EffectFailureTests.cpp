@@ -43,7 +43,7 @@ struct LoadFailed {
     bool operator==(const LoadFailed&) const = default;
     static constexpr auto fieldList()
     {
-        return std::tuple{fieldlist::field("message", &LoadFailed::message), fieldlist::field("status", &LoadFailed::status)};
+        return FieldSet{fieldlist::field("message", &LoadFailed::message), fieldlist::field("status", &LoadFailed::status)};
     }
 };
 using Action = std::variant<Load, LoadUsual, LoadUnhandled, LoadAndLogOnly, LoadSlowly, StopLoading, LoadFailed>;
@@ -51,7 +51,7 @@ using Action = std::variant<Load, LoadUsual, LoadUnhandled, LoadAndLogOnly, Load
 struct State {
     QString lastError;
     bool operator==(const State&) const = default;
-    static constexpr auto fieldList() { return std::tuple{fieldlist::field("lastError", &State::lastError)}; }
+    static constexpr auto fieldList() { return FieldSet{fieldlist::field("lastError", &State::lastError)}; }
 };
 
 using E = Effect<Action>;

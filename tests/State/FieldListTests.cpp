@@ -18,7 +18,7 @@ struct Account {
     bool operator==(const Account&) const = default;
     static constexpr auto fieldList()
     {
-        return std::tuple{fieldlist::field("email", &Account::email), fieldlist::secret("password", &Account::password),
+        return FieldSet{fieldlist::field("email", &Account::email), fieldlist::secret("password", &Account::password),
                           fieldlist::field("logins", &Account::logins)};
     }
 };
@@ -39,7 +39,7 @@ struct Holder {
     bool operator==(const Holder&) const = default;
     static constexpr auto fieldList()
     {
-        return std::tuple{fieldlist::field("account", &Holder::account), fieldlist::field("engine", &Holder::engine),
+        return FieldSet{fieldlist::field("account", &Holder::account), fieldlist::field("engine", &Holder::engine),
                           fieldlist::field("providerKeys", &Holder::providerKeys),
                           fieldlist::field("relayToken", &Holder::relayToken), fieldlist::field("recent", &Holder::recent)};
     }

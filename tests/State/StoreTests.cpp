@@ -23,7 +23,7 @@ struct Tick {
     static constexpr const char* caseName = "tick";
     int value = 0;
     bool operator==(const Tick&) const = default;
-    static constexpr auto fieldList() { return std::tuple{fieldlist::field("value", &Tick::value)}; }
+    static constexpr auto fieldList() { return FieldSet{fieldlist::field("value", &Tick::value)}; }
 };
 struct Stop {
     static constexpr const char* caseName = "stop";
@@ -68,7 +68,7 @@ struct State {
     bool operator==(const State&) const = default;
     static constexpr auto fieldList()
     {
-        return std::tuple{fieldlist::field("count", &State::count), fieldlist::field("log", &State::log),
+        return FieldSet{fieldlist::field("count", &State::count), fieldlist::field("log", &State::log),
                           fieldlist::field("timerGeneration", &State::timerGeneration),
                           fieldlist::secret("apiToken", &State::apiToken)};
     }

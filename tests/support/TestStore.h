@@ -100,7 +100,7 @@ public:
     template <class Case>
     void receive(Mutation mutation = {}, int timeoutMs = 2000)
     {
-        receiveMatching([](const Action& a) { return std::holds_alternative<Case>(a); }, caseNameOf<Case>(), mutation,
+        receiveMatching([](const Action& a) { using std::holds_alternative; return holds_alternative<Case>(a); }, caseNameOf<Case>(), mutation,
                         timeoutMs);
     }
 

@@ -79,7 +79,7 @@ struct PlanDefinition {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("id", &PlanDefinition::id),
             json::field("displayName", &PlanDefinition::displayName),
             json::field("monthlyPriceUsd", &PlanDefinition::monthlyPriceUsd),
@@ -98,7 +98,7 @@ struct PlansEnvelope {
 
     bool operator==(const PlansEnvelope&) const = default;
 
-    static auto jsonFields() { return std::tuple{json::field("plans", &PlansEnvelope::plans)}; }
+    static auto jsonFields() { return FieldSet{json::field("plans", &PlansEnvelope::plans)}; }
 };
 
 struct UsageSummary {
@@ -115,7 +115,7 @@ struct UsageSummary {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("userId", &UsageSummary::userId),
             json::field("totalInputTokens", &UsageSummary::totalInputTokens),
             json::field("totalOutputTokens", &UsageSummary::totalOutputTokens),
@@ -134,7 +134,7 @@ struct UsageEnvelope {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("summary", &UsageEnvelope::summary), json::field("plan", &UsageEnvelope::plan)};
+        return FieldSet{json::field("summary", &UsageEnvelope::summary), json::field("plan", &UsageEnvelope::plan)};
     }
 };
 
@@ -149,7 +149,7 @@ struct Subscription {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("userId", &Subscription::userId),
             json::field("tier", &Subscription::tier),
             json::field("status", &Subscription::status),
@@ -175,7 +175,7 @@ struct PaymentHistoryEntry {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("id", &PaymentHistoryEntry::id),
             json::field("userId", &PaymentHistoryEntry::userId),
             json::field("tier", &PaymentHistoryEntry::tier),

@@ -23,7 +23,7 @@ struct CabinetDailyPoint {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("day", &CabinetDailyPoint::day),
             json::field("tokens", &CabinetDailyPoint::tokens),
             json::field("spendUsd", &CabinetDailyPoint::spendUsd),
@@ -42,7 +42,7 @@ struct CabinetForecast {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("currentSpendRub", &CabinetForecast::currentSpendRub),
             json::field("forecastMonthEndTokens", &CabinetForecast::forecastMonthEndTokens),
             json::field("forecastMonthEndSpendUsd", &CabinetForecast::forecastMonthEndSpendUsd),
@@ -59,7 +59,7 @@ struct CabinetUsage {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("summary", &CabinetUsage::summary), json::field("daily", &CabinetUsage::daily)};
+        return FieldSet{json::field("summary", &CabinetUsage::summary), json::field("daily", &CabinetUsage::daily)};
     }
 };
 
@@ -80,7 +80,7 @@ struct CabinetServer {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("serverId", &CabinetServer::serverId),
             json::field("name", &CabinetServer::name),
             json::field("provider", &CabinetServer::provider),
@@ -106,7 +106,7 @@ struct CabinetSnapshot {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("userId", &CabinetSnapshot::userId),
             json::field("usage", &CabinetSnapshot::usage),
             json::field("payments", &CabinetSnapshot::payments),

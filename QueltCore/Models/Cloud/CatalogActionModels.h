@@ -38,7 +38,7 @@ struct CatalogLogEntry {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("id", &CatalogLogEntry::id),
             json::field("level", &CatalogLogEntry::level),
             json::field("message", &CatalogLogEntry::message),
@@ -64,7 +64,7 @@ struct CatalogStatusPanel {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("entryId", &CatalogStatusPanel::entryId),
             json::field("serverId", &CatalogStatusPanel::serverId),
             json::field("quickStatus", &CatalogStatusPanel::quickStatus),
@@ -89,7 +89,7 @@ struct CatalogActionResult {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("action", &CatalogActionResult::action),
             json::field("entry", &CatalogActionResult::entry),
             json::field("deleted", &CatalogActionResult::deleted),

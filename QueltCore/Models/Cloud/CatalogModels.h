@@ -62,7 +62,7 @@ struct CatalogMetrics {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("cpu", &CatalogMetrics::cpu),
             json::field("ram", &CatalogMetrics::ram),
             json::field("disk", &CatalogMetrics::disk),
@@ -96,7 +96,7 @@ struct CatalogEntry {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("id", &CatalogEntry::id),
             json::field("name", &CatalogEntry::name),
             json::field("type", &CatalogEntry::type),
@@ -129,7 +129,7 @@ struct CatalogSummary {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("total", &CatalogSummary::total),
             json::field("running", &CatalogSummary::running),
             json::field("stopped", &CatalogSummary::stopped),
@@ -155,7 +155,7 @@ struct CatalogOverviewItem {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("entryId", &CatalogOverviewItem::entryId),
             json::field("serverId", &CatalogOverviewItem::serverId),
             json::fieldWith<json::DisplayURL>("serverLink", &CatalogOverviewItem::serverLink),
@@ -185,7 +185,7 @@ struct CatalogOperations {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("healthy", &CatalogOperations::healthy),
             json::field("degraded", &CatalogOperations::degraded),
             json::field("down", &CatalogOperations::down),
@@ -211,7 +211,7 @@ struct CatalogEnvelope {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("entries", &CatalogEnvelope::entries),
             json::field("summary", &CatalogEnvelope::summary),
             // Older services send neither of these two; both are always written back.

@@ -22,7 +22,7 @@ struct CloudHealthResponse {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("ok", &CloudHealthResponse::ok),
             json::field("service", &CloudHealthResponse::service),
             json::field("phases", &CloudHealthResponse::phases),
@@ -65,7 +65,7 @@ struct CloudAuthSession {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("sessionId", &CloudAuthSession::sessionId),
             json::field("userId", &CloudAuthSession::userId),
             json::field("provider", &CloudAuthSession::provider),
@@ -102,7 +102,7 @@ struct CloudMagicLinkChallenge {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("email", &CloudMagicLinkChallenge::email),
             json::field("redirectUri", &CloudMagicLinkChallenge::redirectUri),
             json::field("expiresAt", &CloudMagicLinkChallenge::expiresAt),
@@ -120,7 +120,7 @@ struct CloudPolicyConsent {
 
     bool operator==(const CloudPolicyConsent&) const = default;
 
-    static auto jsonFields() { return std::tuple{json::field("version", &CloudPolicyConsent::version)}; }
+    static auto jsonFields() { return FieldSet{json::field("version", &CloudPolicyConsent::version)}; }
 };
 
 enum class CloudUserRole { user, admin };
@@ -165,7 +165,7 @@ struct CloudAuthProfile {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("userId", &CloudAuthProfile::userId),
             json::field("providers", &CloudAuthProfile::providers),
             json::field("primaryEmail", &CloudAuthProfile::primaryEmail),
@@ -195,7 +195,7 @@ struct CloudPasswordState {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("ok", &CloudPasswordState::ok),
             json::field("userId", &CloudPasswordState::userId),
             json::field("providers", &CloudPasswordState::providers),
@@ -215,7 +215,7 @@ struct CloudAccountDeletionResponse {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("ok", &CloudAccountDeletionResponse::ok),
             json::field("userId", &CloudAccountDeletionResponse::userId),
             json::field("deletionRequestedAt", &CloudAccountDeletionResponse::deletionRequestedAt),

@@ -38,7 +38,7 @@ struct CloudDashboardContext {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("baseURL", &CloudDashboardContext::baseURL),
             json::field("userID", &CloudDashboardContext::userID),
             json::field("accessToken", &CloudDashboardContext::accessToken),
@@ -63,7 +63,7 @@ struct CloudDashboardSnapshot {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("health", &CloudDashboardSnapshot::health),
             json::field("plans", &CloudDashboardSnapshot::plans),
             json::field("usage", &CloudDashboardSnapshot::usage),

@@ -76,7 +76,7 @@ struct CloudCodeWorkspace {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("id", &CloudCodeWorkspace::id),
             json::field("user_id", &CloudCodeWorkspace::userId),
             json::field("name", &CloudCodeWorkspace::name),

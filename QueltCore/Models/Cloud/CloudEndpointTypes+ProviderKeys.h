@@ -26,7 +26,7 @@ struct ProviderKeyEntry {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("provider", &ProviderKeyEntry::provider),
             json::field("displayName", &ProviderKeyEntry::displayName),
             json::field("hasOverride", &ProviderKeyEntry::hasOverride),
@@ -46,7 +46,7 @@ struct ProviderKeyStateResponse {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("providers", &ProviderKeyStateResponse::providers),
+        return FieldSet{json::field("providers", &ProviderKeyStateResponse::providers),
                           json::field("enabled", &ProviderKeyStateResponse::enabled)};
     }
 };
@@ -60,7 +60,7 @@ struct ProviderKeyRevealEntry {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("provider", &ProviderKeyRevealEntry::provider),
+        return FieldSet{json::field("provider", &ProviderKeyRevealEntry::provider),
                           json::secret(json::field("key", &ProviderKeyRevealEntry::key))};
     }
 };
@@ -70,7 +70,7 @@ struct ProviderKeyRevealResponse {
 
     bool operator==(const ProviderKeyRevealResponse&) const = default;
 
-    static auto jsonFields() { return std::tuple{json::field("providers", &ProviderKeyRevealResponse::providers)}; }
+    static auto jsonFields() { return FieldSet{json::field("providers", &ProviderKeyRevealResponse::providers)}; }
 };
 
 // The answer to setting or clearing a key; "ok": false is an answer, not an error.
@@ -84,7 +84,7 @@ struct ProviderKeyMutationResult {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("ok", &ProviderKeyMutationResult::ok),
             json::field("userId", &ProviderKeyMutationResult::userId),
             json::field("provider", &ProviderKeyMutationResult::provider),
@@ -105,7 +105,7 @@ struct ProviderSpendSummaryRow {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("provider", &ProviderSpendSummaryRow::provider),
             json::field("costUnit", &ProviderSpendSummaryRow::costUnit),
             json::field("unitCount", &ProviderSpendSummaryRow::unitCount),
@@ -129,7 +129,7 @@ struct ProviderSpendEntryRow {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("userId", &ProviderSpendEntryRow::userId),
             json::field("provider", &ProviderSpendEntryRow::provider),
             json::field("keySource", &ProviderSpendEntryRow::keySource),
@@ -149,7 +149,7 @@ struct ProviderSpendResponse {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("summary", &ProviderSpendResponse::summary),
+        return FieldSet{json::field("summary", &ProviderSpendResponse::summary),
                           json::field("recent", &ProviderSpendResponse::recent)};
     }
 };

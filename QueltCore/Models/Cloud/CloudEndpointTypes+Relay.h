@@ -20,7 +20,7 @@ struct RelayRegisterInput {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("sessionId", &RelayRegisterInput::sessionId),
             json::field("sessionTitle", &RelayRegisterInput::sessionTitle),
             json::field("deviceName", &RelayRegisterInput::deviceName),
@@ -36,7 +36,7 @@ struct RelayConnectInput {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("sessionId", &RelayConnectInput::sessionId),
+        return FieldSet{json::field("sessionId", &RelayConnectInput::sessionId),
                           json::field("deviceId", &RelayConnectInput::deviceId)};
     }
 };
@@ -45,7 +45,7 @@ struct RelayConnectInput {
 struct RelayOpenInput {
     QString sessionId;
 
-    static auto jsonFields() { return std::tuple{json::field("sessionId", &RelayOpenInput::sessionId)}; }
+    static auto jsonFields() { return FieldSet{json::field("sessionId", &RelayOpenInput::sessionId)}; }
 };
 
 // Attaches a device by the code a relay was opened with.
@@ -55,7 +55,7 @@ struct RelayAttachInput {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("code", &RelayAttachInput::code),
+        return FieldSet{json::field("code", &RelayAttachInput::code),
                           json::field("deviceId", &RelayAttachInput::deviceId)};
     }
 };
@@ -68,7 +68,7 @@ struct RelayPushInput {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("dir", &RelayPushInput::dir), json::field("body", &RelayPushInput::body)};
+        return FieldSet{json::field("dir", &RelayPushInput::dir), json::field("body", &RelayPushInput::body)};
     }
 };
 
@@ -76,12 +76,12 @@ struct RelayPushInput {
 struct RelayDiscoverResponse {
     std::vector<DiscoveredMac> devices;
 
-    static auto jsonFields() { return std::tuple{json::field("devices", &RelayDiscoverResponse::devices)}; }
+    static auto jsonFields() { return FieldSet{json::field("devices", &RelayDiscoverResponse::devices)}; }
 };
 
 // The answer of revoking a share member; "ok": false is an answer, not an error.
 struct GenericOKResponse {
     bool ok = false;
 
-    static auto jsonFields() { return std::tuple{json::field("ok", &GenericOKResponse::ok)}; }
+    static auto jsonFields() { return FieldSet{json::field("ok", &GenericOKResponse::ok)}; }
 };

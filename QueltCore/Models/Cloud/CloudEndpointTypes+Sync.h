@@ -12,25 +12,25 @@
 struct SyncSessionsPush {
     std::vector<OCSession> sessions;
 
-    static auto jsonFields() { return std::tuple{json::field("sessions", &SyncSessionsPush::sessions)}; }
+    static auto jsonFields() { return FieldSet{json::field("sessions", &SyncSessionsPush::sessions)}; }
 };
 
 struct SyncCountResponse {
     qint64 synced = 0;
 
-    static auto jsonFields() { return std::tuple{json::field("synced", &SyncCountResponse::synced)}; }
+    static auto jsonFields() { return FieldSet{json::field("synced", &SyncCountResponse::synced)}; }
 };
 
 struct SyncSessionsResponse {
     std::vector<OCSession> sessions;
 
-    static auto jsonFields() { return std::tuple{json::field("sessions", &SyncSessionsResponse::sessions)}; }
+    static auto jsonFields() { return FieldSet{json::field("sessions", &SyncSessionsResponse::sessions)}; }
 };
 
 struct SyncMessagesPush {
     std::vector<OCMessage> messages;
 
-    static auto jsonFields() { return std::tuple{json::field("messages", &SyncMessagesPush::messages)}; }
+    static auto jsonFields() { return FieldSet{json::field("messages", &SyncMessagesPush::messages)}; }
 };
 
 struct SyncMessagesCountResponse {
@@ -39,7 +39,7 @@ struct SyncMessagesCountResponse {
 
     static auto jsonFields()
     {
-        return std::tuple{json::field("accepted", &SyncMessagesCountResponse::accepted),
+        return FieldSet{json::field("accepted", &SyncMessagesCountResponse::accepted),
                           json::field("cursor", &SyncMessagesCountResponse::cursor)};
     }
 };
@@ -54,7 +54,7 @@ struct SyncMessagesResponse {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("messages", &SyncMessagesResponse::messages),
             json::field("cursor", &SyncMessagesResponse::cursor),
             json::field("hasMore", &SyncMessagesResponse::hasMore),

@@ -24,7 +24,7 @@ struct CloudAuthBootstrapResult {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("context", &CloudAuthBootstrapResult::context),
             json::field("snapshot", &CloudAuthBootstrapResult::snapshot),
             json::field("message", &CloudAuthBootstrapResult::message),
@@ -45,7 +45,7 @@ struct CloudCatalogActionResult {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("snapshot", &CloudCatalogActionResult::snapshot),
             json::field("panel", &CloudCatalogActionResult::panel),
             json::field("message", &CloudCatalogActionResult::message),

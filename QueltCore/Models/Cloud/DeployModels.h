@@ -69,7 +69,7 @@ struct ManagedService {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("kind", &ManagedService::kind),
             json::field("state", &ManagedService::state),
             json::field("port", &ManagedService::port),
@@ -96,7 +96,7 @@ struct DeploymentTarget {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("id", &DeploymentTarget::id),
             json::field("name", &DeploymentTarget::name),
             json::field("provider", &DeploymentTarget::provider),
@@ -116,7 +116,7 @@ struct ServersEnvelope {
 
     bool operator==(const ServersEnvelope&) const = default;
 
-    static auto jsonFields() { return std::tuple{json::field("servers", &ServersEnvelope::servers)}; }
+    static auto jsonFields() { return FieldSet{json::field("servers", &ServersEnvelope::servers)}; }
 };
 
 // One version produced by a deploy run.
@@ -131,7 +131,7 @@ struct DeploymentVersion {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("id", &DeploymentVersion::id),
             json::field("createdAt", &DeploymentVersion::createdAt),
             json::field("status", &DeploymentVersion::status),
@@ -152,7 +152,7 @@ struct DeployRunRequest {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("userId", &DeployRunRequest::userId),
             json::field("serverId", &DeployRunRequest::serverId),
             json::field("projectName", &DeployRunRequest::projectName),
@@ -174,7 +174,7 @@ struct DeployRunResponse {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("stack", &DeployRunResponse::stack),
             json::field("commands", &DeployRunResponse::commands),
             json::field("version", &DeployRunResponse::version),

@@ -20,7 +20,7 @@ struct InferenceRequest {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("userId", &InferenceRequest::userId),
             json::field("tier", &InferenceRequest::tier),
             json::field("prompt", &InferenceRequest::prompt),
@@ -39,7 +39,7 @@ struct InferenceUsage {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("inputTokens", &InferenceUsage::inputTokens),
             json::field("outputTokens", &InferenceUsage::outputTokens),
             json::field("totalTokens", &InferenceUsage::totalTokens),
@@ -59,7 +59,7 @@ struct InferenceResponse {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("requestId", &InferenceResponse::requestId),
             json::field("provider", &InferenceResponse::provider),
             json::field("model", &InferenceResponse::model),

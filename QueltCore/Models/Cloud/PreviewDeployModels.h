@@ -65,7 +65,7 @@ struct PreviewDeployRequest {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("userId", &PreviewDeployRequest::userId),
             json::field("serverId", &PreviewDeployRequest::serverId),
             json::field("projectName", &PreviewDeployRequest::projectName),
@@ -100,7 +100,7 @@ struct PreviewDeployRun {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("id", &PreviewDeployRun::id),
             json::field("userId", &PreviewDeployRun::userId),
             json::field("serverId", &PreviewDeployRun::serverId),
@@ -142,7 +142,7 @@ struct PreviewDeployEvent {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("id", &PreviewDeployEvent::id),
             json::field("runId", &PreviewDeployEvent::runId),
             json::field("stage", &PreviewDeployEvent::stage),

@@ -24,7 +24,7 @@ struct DiscoveredMac {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("sessionId", &DiscoveredMac::sessionId),
             json::field("sessionTitle", &DiscoveredMac::sessionTitle),
             json::field("deviceName", &DiscoveredMac::deviceName),
@@ -45,7 +45,7 @@ struct RelayOpenResult {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("code", &RelayOpenResult::code),
             json::field("desktopToken", &RelayOpenResult::desktopToken),
             json::field("expiresAt", &RelayOpenResult::expiresAt),
@@ -63,7 +63,7 @@ struct RelayAttachResult {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("remoteToken", &RelayAttachResult::remoteToken),
             json::field("sessionId", &RelayAttachResult::sessionId),
         };
@@ -79,7 +79,7 @@ struct RelayRegisterResult {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("desktopToken", &RelayRegisterResult::desktopToken),
             json::field("sessionId", &RelayRegisterResult::sessionId),
             json::field("code", &RelayRegisterResult::code),
@@ -97,7 +97,7 @@ struct RelayPushResult {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("id", &RelayPushResult::id),
             json::field("seq", &RelayPushResult::seq),
             json::field("dir", &RelayPushResult::dir),
@@ -118,7 +118,7 @@ struct RelayPullItem {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("id", &RelayPullItem::id),
             json::field("seq", &RelayPullItem::seq),
             json::field("dir", &RelayPullItem::dir),
@@ -137,7 +137,7 @@ struct RelayPullResult {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("sessionId", &RelayPullResult::sessionId),
             json::field("cursor", &RelayPullResult::cursor),
             json::field("items", &RelayPullResult::items),
@@ -154,7 +154,7 @@ struct RelayStatusResult {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("online", &RelayStatusResult::online),
             json::field("lastSeen", &RelayStatusResult::lastSeen),
             json::field("sessionId", &RelayStatusResult::sessionId),
@@ -174,7 +174,7 @@ struct SessionShare {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("token", &SessionShare::token),
             json::field("url", &SessionShare::url),
             json::field("expiresAt", &SessionShare::expiresAt),
@@ -192,7 +192,7 @@ struct ShareJoinResult {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return FieldSet{
             json::field("sessionId", &ShareJoinResult::sessionId),
             json::field("role", &ShareJoinResult::role),
         };

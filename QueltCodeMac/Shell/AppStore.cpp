@@ -1,0 +1,3 @@
+#include "AppStore.h"
+
+template class Store<AppFeature::State, AppFeature::Action>;

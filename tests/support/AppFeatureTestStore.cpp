@@ -1,0 +1,3 @@
+#include "AppFeatureTestStore.h"
+
+template class TestStore<AppFeature::State, AppFeature::Action>;
