@@ -166,35 +166,40 @@ BENCHMARK(StreamIntoOpenChat)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 const QString longChatID = QStringLiteral("ses_long");
 
-// The engine's side of the long chat, touched on the engine's thread only: its message list served
-// whole or, with ?limit=N, as its last N messages (the real engine's paging), and the chat's status.
+// The engine's side of the long chat, touched on the engine's thread only: its message list (the
+// history, then the turn under way) served whole or, with ?limit=N, as its last N messages (the real
+// engine's paging), and the chat's status.
 struct EngineChat {
-    QJsonArray history; // everything before the reply
-    std::optional<QJsonObject> reply;
+    QJsonArray history;
+    QJsonArray turn;
     QByteArray whole;
     bool busy = false;
     QString streamed; // the reply's text so far
 
-    void setReply(QJsonObject next)
+    void setTurn(QJsonArray messages)
     {
-        reply = std::move(next);
-        QJsonArray all = history;
-        all.append(*reply);
-        whole = longChat::serialize(all);
+        turn = std::move(messages);
+        whole = longChat::serialize(all());
+    }
+
+    QJsonArray all() const
+    {
+        QJsonArray messages = history;
+        for (const QJsonValue& message : turn)
+            messages.append(message);
+        return messages;
     }
 
     QByteArray list(const QUrlQuery& query) const
     {
         bool limited = false;
         const int limit = query.queryItemValue(QStringLiteral("limit")).toInt(&limited);
-        if (!limited || limit <= 0)
+        if (!limited || limit <= 0 || limit >= history.size() + turn.size())
             return whole;
+        const QJsonArray messages = all();
         QJsonArray tail;
-        const int total = int(history.size()) + (reply ? 1 : 0);
-        for (int i = std::max(0, total - limit); i < int(history.size()); ++i)
-            tail.append(history.at(i));
-        if (reply)
-            tail.append(*reply);
+        for (qsizetype i = messages.size() - limit; i < messages.size(); ++i)
+            tail.append(messages.at(i));
         return longChat::serialize(tail);
     }
 };
@@ -308,8 +313,9 @@ void StreamIntoLongChatWhileReReading(benchmark::State& bench)
     constexpr int streamMs = 5000;
     constexpr int quietMs = 2000;
     constexpr int afterMs = 1500;
-    const int shownCount = int(bench.range(0)) | 1; // ends with the prompt being answered
-    const int replyIndex = shownCount;
+    const int historyCount = int(bench.range(0)) & ~1; // ends with a finished reply
+    const int promptIndex = historyCount;
+    const int replyIndex = historyCount + 1;
     const QString replyID = longChat::messageID(replyIndex);
     const QString partID = longChat::replyPartID(replyIndex);
 
@@ -318,8 +324,8 @@ void StreamIntoLongChatWhileReReading(benchmark::State& bench)
         const QString folder = projectFolder(root);
         EngineThread engine;
         auto chat = std::make_shared<EngineChat>();
-        chat->history = longChat::history(longChatID, shownCount);
-        chat->whole = longChat::serialize(chat->history);
+        chat->history = longChat::history(longChatID, historyCount);
+        chat->setTurn({});
         serveLongChat(engine, chat, folder);
         const double wholeMb = double(chat->whole.size()) / 1e6;
 
@@ -349,17 +355,28 @@ void StreamIntoLongChatWhileReReading(benchmark::State& bench)
 
         MainThreadProbe probe;
         probe.start();
-        engine.post([chat, folder, replyIndex, replyID, partID, context = engine.context()](TestEngineServer& e) {
+        // The user's prompt reaches the engine: it lists the prompt and a reply under way, whose text
+        // streams on the event stream.
+        engine.post([chat, folder, promptIndex, replyIndex, replyID, partID, context = engine.context()](TestEngineServer& e) {
             const double startedMs = double(QDateTime::currentMSecsSinceEpoch());
+            QJsonObject prompt = longChat::message(longChatID, promptIndex);
+            QJsonObject promptInfo = prompt.value(QStringLiteral("info")).toObject();
+            promptInfo.insert(QStringLiteral("time"), QJsonObject{{QStringLiteral("created"), startedMs}});
+            prompt.insert(QStringLiteral("info"), promptInfo);
+            const QJsonObject reply = longChat::reply(longChatID, replyIndex, startedMs + 1);
             chat->busy = true;
-            chat->setReply(longChat::reply(longChatID, replyIndex, startedMs));
+            chat->setTurn({prompt, reply});
+            const auto messageUpdated = [&](const QJsonObject& message) {
+                e.sendEvent(TestEngineServer::event(QStringLiteral("message.updated"),
+                                                    QJsonObject{{QStringLiteral("info"), message.value(QStringLiteral("info"))}},
+                                                    folder));
+                e.sendEvent(TestEngineServer::event(
+                    QStringLiteral("message.part.updated"),
+                    QJsonObject{{QStringLiteral("part"), message.value(QStringLiteral("parts")).toArray().at(0)}}, folder));
+            };
             e.sendEvent(TestEngineServer::statusEvent(longChatID, QStringLiteral("busy"), folder));
-            e.sendEvent(TestEngineServer::event(QStringLiteral("message.updated"),
-                                                QJsonObject{{QStringLiteral("info"), chat->reply->value(QStringLiteral("info"))}},
-                                                folder));
-            e.sendEvent(TestEngineServer::event(
-                QStringLiteral("message.part.updated"),
-                QJsonObject{{QStringLiteral("part"), chat->reply->value(QStringLiteral("parts")).toArray().at(0)}}, folder));
+            messageUpdated(prompt);
+            messageUpdated(reply);
             auto* ticks = new QTimer(context);
             ticks->setTimerType(Qt::PreciseTimer);
             ticks->setInterval(1);
@@ -376,15 +393,16 @@ void StreamIntoLongChatWhileReReading(benchmark::State& bench)
                 e.sendEvent(TestEngineServer::deltaEvent(longChatID, replyID, partID, delta, QStringLiteral("text"), folder));
             });
             ticks->start();
-            QTimer::singleShot(streamMs + quietMs, context, [&e, chat, folder, replyIndex, startedMs] {
+            QTimer::singleShot(streamMs + quietMs, context, [&e, chat, folder, prompt, replyIndex, startedMs] {
                 const double endedMs = double(QDateTime::currentMSecsSinceEpoch());
-                chat->setReply(longChat::reply(longChatID, replyIndex, startedMs, chat->streamed, endedMs));
+                const QJsonObject finished = longChat::reply(longChatID, replyIndex, startedMs + 1, chat->streamed, endedMs);
+                chat->setTurn({prompt, finished});
                 chat->busy = false;
                 e.sendEvent(TestEngineServer::event(
                     QStringLiteral("message.part.updated"),
-                    QJsonObject{{QStringLiteral("part"), chat->reply->value(QStringLiteral("parts")).toArray().at(0)}}, folder));
+                    QJsonObject{{QStringLiteral("part"), finished.value(QStringLiteral("parts")).toArray().at(0)}}, folder));
                 e.sendEvent(TestEngineServer::event(QStringLiteral("message.updated"),
-                                                    QJsonObject{{QStringLiteral("info"), chat->reply->value(QStringLiteral("info"))}},
+                                                    QJsonObject{{QStringLiteral("info"), finished.value(QStringLiteral("info"))}},
                                                     folder));
                 e.sendEvent(TestEngineServer::statusEvent(longChatID, QStringLiteral("idle"), folder));
             });
@@ -401,7 +419,7 @@ void StreamIntoLongChatWhileReReading(benchmark::State& bench)
             streamed = chat->streamed;
         });
         if (replyText(store.state(), replyID) != streamed || store.state().isStreaming
-            || store.state().messages.size() != shownCount + 1) {
+            || store.state().messages.size() != historyCount + 2) {
             bench.SkipWithError("the transcript does not show the whole answer, finished");
             return;
         }
@@ -437,7 +455,7 @@ void ReReadMainThreadShare(benchmark::State& bench)
     chat->history = longChat::history(longChatID, shownCount - 1);
     chat->busy = true;
     const double startedMs = double(QDateTime::currentMSecsSinceEpoch());
-    chat->setReply(longChat::reply(longChatID, shownCount - 1, startedMs));
+    chat->setTurn({longChat::reply(longChatID, shownCount - 1, startedMs)});
     serveLongChat(engine, chat, folder);
 
     QJsonArray shown = chat->history;
