@@ -119,6 +119,14 @@ Action delta(const QString& messageID, const QString& partID, int index)
     return actions::SseEvent{*SidecarEvent::parse(QJsonDocument(event).toJson(QJsonDocument::Compact))};
 }
 
+// The sidebar and the open chat, as the window shows them.
+struct ChatWindow {
+    ChatWindow(AppStore& store, UiContext& context)
+    {
+        auto* row = new QHBoxLayout(&window);
+        AppSidebarDependencies sidebarDependencies;
+        sidebarDependencies.chooseFolder = [](QWidget*, const QString&) { return std::optional<QString>(); };
+
 void StreamIntoOpenChat(benchmark::State& bench)
 {
     for (auto _ : bench) {
@@ -130,17 +138,7 @@ void StreamIntoOpenChat(benchmark::State& bench)
         const QString partID = initial.messages.last().parts.back().id;
         AppStore store(initial, reducer);
 
-        QWidget window;
-        auto* row = new QHBoxLayout(&window);
-        AppSidebarDependencies sidebarDependencies;
-        sidebarDependencies.chooseFolder = [](QWidget*, const QString&) { return std::optional<QString>(); };
-        row->addWidget(new AppSidebar(store, context, sidebarDependencies));
-        auto* chat = new ::ChatView(store, context);
-        chat->setFilesView(new FilesSubTab(store, context, FilesClient{}));
-        row->addWidget(chat, 1);
-        window.resize(1400, 860);
-        window.show();
-        frameTiming::longestTurnUntilIdle();
+        const ChatWindow window(store, context);
 
         std::vector<double> frames;
         std::vector<double> sends;
@@ -253,13 +251,6 @@ AppStore::Reducer countingReReads(Reducer reducer, int& reReads)
     };
 }
 
-// The sidebar and the open chat, as the window shows them.
-struct LongChatWindow {
-    LongChatWindow(AppStore& store, UiContext& context)
-    {
-        auto* row = new QHBoxLayout(&window);
-        AppSidebarDependencies sidebarDependencies;
-        sidebarDependencies.chooseFolder = [](QWidget*, const QString&) { return std::optional<QString>(); };
         row->addWidget(new AppSidebar(store, context, sidebarDependencies));
         auto* chat = new ::ChatView(store, context);
         chat->setFilesView(new FilesSubTab(store, context, FilesClient{}));
@@ -278,6 +269,7 @@ void runEventLoopFor(int ms)
     loop.exec();
 }
 
+// Waits in the event loop rather than polling it, so the main thread's CPU time counts only the work.
 bool runEventLoopUntil(const std::function<bool()>& done, int timeoutMs = 60'000)
 {
     QElapsedTimer timer;
@@ -336,7 +328,7 @@ void StreamIntoLongChatWhileReReading(benchmark::State& bench)
         int reReads = 0;
         UiContext context;
         AppStore store(initial, countingReReads(longChatReducer(), reReads));
-        LongChatWindow window(store, context);
+        const ChatWindow window(store, context);
 
         store.send(actions::SidecarStarted{engine.descriptor()});
         int streams = 0;
@@ -471,7 +463,7 @@ void ReReadMainThreadShare(benchmark::State& bench)
     TestClock clock;
     UiContext context;
     AppStore store(initial, countingReReads(longChatReducer(), reReads), clock.clock());
-    LongChatWindow window(store, context);
+    const ChatWindow window(store, context);
 
     // The engine reports work: streaming starts and with it the loop, which sleeps 2 s first.
     store.send(actions::SseEvent{*SidecarEvent::parse(TestEngineServer::statusEvent(longChatID, QStringLiteral("busy"), folder))});
