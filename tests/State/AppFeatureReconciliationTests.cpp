@@ -178,8 +178,9 @@ TEST_F(Reconciliation, TheLoopReadsEveryTwoSecondsUntilTheAnswerSettlesThenNoMor
     EXPECT_EQ(engine.authorizedRequests().size(), 9);
     // While the turn streams the loop reads the chat's last messages only, whatever its length.
     for (const auto& request : engine.authorizedRequests()) {
-        if (request.path == "/session/ses_open/message")
-            EXPECT_EQ(request.query().queryItemValue(QStringLiteral("limit")), QString::number(loopReadMessageCount));
+        if (request.path != "/session/ses_open/message")
+            continue;
+        EXPECT_EQ(request.query().queryItemValue(QStringLiteral("limit")), QString::number(loopReadMessageCount));
     }
 }
 
