@@ -126,6 +126,16 @@ struct ChatWindow {
         auto* row = new QHBoxLayout(&window);
         AppSidebarDependencies sidebarDependencies;
         sidebarDependencies.chooseFolder = [](QWidget*, const QString&) { return std::optional<QString>(); };
+        row->addWidget(new AppSidebar(store, context, sidebarDependencies));
+        auto* chat = new ::ChatView(store, context);
+        chat->setFilesView(new FilesSubTab(store, context, FilesClient{}));
+        row->addWidget(chat, 1);
+        window.resize(1400, 860);
+        window.show();
+        frameTiming::longestTurnUntilIdle();
+    }
+    QWidget window;
+};
 
 void StreamIntoOpenChat(benchmark::State& bench)
 {
@@ -250,17 +260,6 @@ AppStore::Reducer countingReReads(Reducer reducer, int& reReads)
         return reducer(state, action);
     };
 }
-
-        row->addWidget(new AppSidebar(store, context, sidebarDependencies));
-        auto* chat = new ::ChatView(store, context);
-        chat->setFilesView(new FilesSubTab(store, context, FilesClient{}));
-        row->addWidget(chat, 1);
-        window.resize(1400, 860);
-        window.show();
-        frameTiming::longestTurnUntilIdle();
-    }
-    QWidget window;
-};
 
 void runEventLoopFor(int ms)
 {
