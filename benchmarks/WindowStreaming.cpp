@@ -268,15 +268,18 @@ void runEventLoopFor(int ms)
     loop.exec();
 }
 
-// Waits in the event loop rather than polling it, so the main thread's CPU time counts only the work.
+// Sleeps in the event loop between events rather than polling it, so the main thread's CPU time counts
+// only the work (processEvents with a time limit never sleeps). A timer wakes it to check `done`.
 bool runEventLoopUntil(const std::function<bool()>& done, int timeoutMs = 60'000)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(100);
     while (!done()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
