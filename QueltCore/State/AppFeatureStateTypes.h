@@ -1,7 +1,8 @@
 #pragma once
 
 // The small value types of the root feature: tabs, the selected chat, the chat awaiting deletion,
-// the composer's permission mode, where a session lives, and the sign-in and password form states.
+// the composer's permission mode, where a session lives, the sign-in and password form states, and
+// the transcript's list type (the state's messages and what a re-read brings).
 // `AppFeature::State` re-exports the ones that belong to it (State::Selection, State::AuthStatus...).
 
 #include "SharedList.h"
