@@ -24,15 +24,17 @@ public:
     void start()
     {
         m_stop = false;
-        m_thread = std::thread([this, latencies = m_latencies] {
+        m_thread = std::thread([this, latencies = m_latencies, ranAt = m_ranAt] {
             using Clock = std::chrono::steady_clock;
             auto next = Clock::now();
             while (!m_stop) {
                 const auto sent = Clock::now();
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
-                    [latencies, sent] {
-                        latencies->push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+                    [latencies, ranAt = m_ranAt, sent] {
+                        const auto now = Clock::now();
+                        latencies->push_back(std::chrono::duration<double, std::milli>(now - sent).count());
+                        ranAt->push_back(now);
                     },
                     Qt::QueuedConnection);
                 next += m_period;
@@ -51,12 +53,15 @@ public:
         QCoreApplication::processEvents();
     }
 
-    // How late each probe ran, in ms, in the order they ran.
+    // How late each probe ran, in ms, in the order they ran, and when each ran.
     const std::vector<double>& latencies() const { return *m_latencies; }
+    const std::vector<std::chrono::steady_clock::time_point>& ranAt() const { return *m_ranAt; }
 
 private:
     std::chrono::steady_clock::duration m_period;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     std::shared_ptr<std::vector<double>> m_latencies = std::make_shared<std::vector<double>>();
+    std::shared_ptr<std::vector<std::chrono::steady_clock::time_point>> m_ranAt =
+        std::make_shared<std::vector<std::chrono::steady_clock::time_point>>();
 };

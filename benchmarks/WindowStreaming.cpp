@@ -251,14 +251,36 @@ Reducer longChatReducer()
     return reducer;
 }
 
-// The store's reducer, counting the re-reads it applies.
-AppStore::Reducer countingReReads(Reducer reducer, int& reReads)
+// The store's reducer, counting the re-reads it applies (and noting when, when asked to).
+AppStore::Reducer countingReReads(Reducer reducer, int& reReads,
+                                  std::vector<std::chrono::steady_clock::time_point>* appliedAt = nullptr)
 {
-    return [reducer, &reReads](State& state, const Action& action) {
-        if (std::holds_alternative<actions::ActiveSessionReconciled>(action))
+    return [reducer, &reReads, appliedAt](State& state, const Action& action) {
+        if (std::holds_alternative<actions::ActiveSessionReconciled>(action)) {
             ++reReads;
+            if (appliedAt)
+                appliedAt->push_back(std::chrono::steady_clock::now());
+        }
         return reducer(state, action);
     };
+}
+
+// Probes over 16 ms late whose wait overlaps a re-read being applied (within 50 ms either side).
+int stallsAtReReads(const MainThreadProbe& probe, const std::vector<std::chrono::steady_clock::time_point>& reReads)
+{
+    using namespace std::chrono;
+    int count = 0;
+    for (std::size_t i = 0; i < probe.latencies().size(); ++i) {
+        const double late = probe.latencies()[i];
+        if (late <= 16)
+            continue;
+        const auto end = probe.ranAt()[i];
+        const auto begin = end - duration_cast<steady_clock::duration>(duration<double, std::milli>(late));
+        count += std::any_of(reReads.begin(), reReads.end(), [&](steady_clock::time_point at) {
+            return at >= begin - milliseconds(50) && at <= end + milliseconds(50);
+        });
+    }
+    return count;
 }
 
 void runEventLoopFor(int ms)
@@ -328,8 +350,9 @@ void StreamIntoLongChatWhileReReading(benchmark::State& bench)
         initial.selection = Selection::chat(longChatID);
         initial.messages = State::Transcript(longChat::decode(chat->history));
         int reReads = 0;
+        std::vector<std::chrono::steady_clock::time_point> reReadTimes;
         UiContext context;
-        AppStore store(initial, countingReReads(longChatReducer(), reReads));
+        AppStore store(initial, countingReReads(longChatReducer(), reReads, &reReadTimes));
         const ChatWindow window(store, context);
 
         store.send(actions::SidecarStarted{engine.descriptor()});
@@ -425,6 +448,7 @@ void StreamIntoLongChatWhileReReading(benchmark::State& bench)
         bench.counters["probes_over_16ms"] =
             double(std::count_if(latencies.begin(), latencies.end(), [](double ms) { return ms > 16; }));
         bench.counters["probes"] = double(latencies.size());
+        bench.counters["over_16ms_at_rereads"] = stallsAtReReads(probe, reReadTimes);
         bench.counters["rereads"] = reads;
         bench.counters["list_mb"] = wholeMb;
         bench.counters["rss_mb"] = double(residentKiB) / 1024;
