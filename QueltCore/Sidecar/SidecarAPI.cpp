@@ -1,5 +1,6 @@
 #include "SidecarAPI.h"
 
+#include "Async/OffThread.h"
 #include "Models/Json.h"
 #include "Networking/NetworkSession.h"
 
@@ -130,6 +131,16 @@ T decodeAnswer(const QByteArray& body)
     return json::decodeValue<T>(parsedAnswer(body));
 }
 
+// For answers that may run to megabytes: decoded on a worker, so the main thread never waits on it.
+template <class T>
+QCoro::Task<T> decodeAnswerOffThread(QByteArray body, CancellationToken token)
+{
+    auto decode = [body = std::move(body)] { return decodeAnswer<T>(body); };
+    T value = co_await offThread(std::move(decode));
+    token.throwIfCancelled();
+    co_return value;
+}
+
 Call sessionCall(const QByteArray& method, const QString& sessionID, const char* action = nullptr)
 {
     Call call;
@@ -187,8 +198,18 @@ QCoro::Task<std::vector<OCMessage>> loadMessages(SidecarRuntimeDescriptor descri
                                                  std::optional<QString> directory, CancellationToken token)
 {
     Call call = sessionCall("GET", sessionID, "message");
-    const QByteArray body = co_await perform(std::move(descriptor), std::move(directory), std::move(call), token);
-    co_return decodeAnswer<std::vector<OCMessage>>(body);
+    QByteArray body = co_await perform(std::move(descriptor), std::move(directory), std::move(call), token);
+    co_return co_await decodeAnswerOffThread<std::vector<OCMessage>>(std::move(body), token);
+}
+
+QCoro::Task<std::vector<OCMessage>> loadLatestMessages(SidecarRuntimeDescriptor descriptor, QString sessionID,
+                                                       int count, std::optional<QString> directory,
+                                                       CancellationToken token)
+{
+    Call call = sessionCall("GET", sessionID, "message");
+    call.query = {queryItem("limit", QString::number(count))};
+    QByteArray body = co_await perform(std::move(descriptor), std::move(directory), std::move(call), token);
+    co_return co_await decodeAnswerOffThread<std::vector<OCMessage>>(std::move(body), token);
 }
 
 QCoro::Task<std::map<QString, OCSessionStatus>> listSessionStatuses(SidecarRuntimeDescriptor descriptor,

@@ -56,8 +56,14 @@ QCoro::Task<> sendPromptAsync(SidecarRuntimeDescriptor descriptor, QString sessi
                               std::vector<AttachedFile> files, std::optional<QString> directory,
                               OpenCodePromptModel model, CancellationToken token);
 
+// The session's messages, oldest first. A long chat's answer runs to megabytes: it is decoded off the
+// main thread.
 QCoro::Task<std::vector<OCMessage>> loadMessages(SidecarRuntimeDescriptor descriptor, QString sessionID,
                                                  std::optional<QString> directory, CancellationToken token);
+// The session's last `count` messages (count > 0), oldest first: the engine pages its list from the end.
+QCoro::Task<std::vector<OCMessage>> loadLatestMessages(SidecarRuntimeDescriptor descriptor, QString sessionID,
+                                                       int count, std::optional<QString> directory,
+                                                       CancellationToken token);
 
 // Session id to status; sessions without an entry have no status.
 QCoro::Task<std::map<QString, OCSessionStatus>> listSessionStatuses(SidecarRuntimeDescriptor descriptor,

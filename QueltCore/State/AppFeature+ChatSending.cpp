@@ -227,7 +227,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::PromptSent& actio
     // Re-reading is for the open chat; the loop of a chat left meanwhile would replace the open one's.
     if (!state.runtimeDescriptor || state.activeSessionID() != action.sessionID)
         return Fx::none();
-    return promptPostSendEffects(reducer, *state.runtimeDescriptor, action.sessionID, action.directory);
+    return promptPostSendEffects(reducer, *state.runtimeDescriptor, action.sessionID, action.directory, state.messages);
 }
 
 Fx handle(const Reducer&, State& state, const actions::PromptFailed& action)
@@ -300,10 +300,10 @@ Fx handle(const Reducer&, State& state, const actions::AbortCurrentSession&)
 }
 
 Fx promptPostSendEffects(const Reducer& reducer, const SidecarRuntimeDescriptor& descriptor, const QString& sessionID,
-                         const QString& directory)
+                         const QString& directory, const State::Transcript& shown)
 {
-    return Fx::merge(reconcileSessionEffect(reducer, descriptor, sessionID, directory, 0),
-                     reconcileSessionLoopEffect(reducer, descriptor, sessionID, directory));
+    return Fx::merge(reconcileSessionEffect(reducer, descriptor, sessionID, directory, 0, shown),
+                     reconcileSessionLoopEffect(reducer, descriptor, sessionID, directory, shown));
 }
 
 } // namespace AppFeature

@@ -24,8 +24,9 @@ bool isOpenPlace(const State& state, const std::optional<QString>& sessionID, co
 // into an empty composer, with its failure in the banner (dropped when the composer holds another).
 void restoreFailedPrompt(State& state);
 
-// After an accepted prompt: one re-read at once, merged with the re-read loop.
+// After an accepted prompt: one re-read at once, merged with the re-read loop; `shown` is the open
+// transcript the reads are merged into.
 Fx promptPostSendEffects(const Reducer& reducer, const SidecarRuntimeDescriptor& descriptor, const QString& sessionID,
-                         const QString& directory);
+                         const QString& directory, const State::Transcript& shown);
 
 } // namespace AppFeature

@@ -77,7 +77,8 @@ Fx messageUpdated(const Reducer& reducer, State& state, const SidecarEvent& even
     state.stopStreaming();
     if (!state.runtimeDescriptor)
         return Fx::none();
-    return reconcileSessionEffect(reducer, *state.runtimeDescriptor, *active, directoryForSession(*active, state), 0);
+    return reconcileSessionEffect(reducer, *state.runtimeDescriptor, *active, directoryForSession(*active, state), 0,
+                                  state.messages);
 }
 
 Fx partUpdated(const Reducer& reducer, State& state, const SidecarEvent& event)
@@ -102,7 +103,7 @@ Fx partUpdated(const Reducer& reducer, State& state, const SidecarEvent& event)
         if (!state.runtimeDescriptor)
             return Fx::none();
         return reconcileSessionEffect(reducer, *state.runtimeDescriptor, *properties.sessionID,
-                                      directoryForSession(*properties.sessionID, state), 0);
+                                      directoryForSession(*properties.sessionID, state), 0, state.messages);
     }
 
     const bool wasIdle = !state.streamingStartedAt;

@@ -116,7 +116,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::SseConnected&)
     if (!state.runtimeDescriptor || !sessionID)
         return prompts;
     return Fx::merge(reconcileSessionEffect(reducer, *state.runtimeDescriptor, *sessionID,
-                                            directoryForSession(*sessionID, state), 0),
+                                            directoryForSession(*sessionID, state), 0, state.messages),
                      std::move(prompts));
 }
 

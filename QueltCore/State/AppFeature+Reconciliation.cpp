@@ -6,6 +6,7 @@
 #include "TranscriptMerge.h"
 
 #include "Async/FanOut.h"
+#include "Async/OffThread.h"
 #include "Async/Outcome.h"
 #include "Sidecar/SidecarAPI.h"
 
@@ -37,10 +38,12 @@ Action reconciled(const QString& sessionID, SessionSnapshot snapshot)
     return action;
 }
 
-// Whether the engine's transcript holds a message at least as new as the current prompt.
-bool holdsFreshMessage(const std::vector<OCMessage>& messages, const std::optional<QDateTime>& streamingStartedAt)
+// Whether the engine's transcript holds a message at least as new as the current prompt. From the
+// end: the newest messages are there.
+bool holdsFreshMessage(const State::Transcript& messages, const std::optional<QDateTime>& streamingStartedAt)
 {
-    for (const OCMessage& message : messages) {
+    for (auto it = messages.end(); it != messages.begin();) {
+        const OCMessage& message = *--it;
         if (isOptimistic(message))
             continue;
         if (!streamingStartedAt)
@@ -53,14 +56,35 @@ bool holdsFreshMessage(const std::vector<OCMessage>& messages, const std::option
     return false;
 }
 
+// The session's messages (the last `lastMessages`, when given), with those equal to the shown ones
+// replaced by the shown elements. Decoding and comparing a long chat take far longer than a frame,
+// so both run on a worker; the main thread then merges by pointer.
+QCoro::Task<State::Transcript> readTranscript(SidecarRuntimeDescriptor descriptor, QString sessionID, QString directory,
+                                              State::Transcript shown, std::optional<int> lastMessages,
+                                              CancellationToken token)
+{
+    std::vector<OCMessage> read;
+    if (lastMessages)
+        read = co_await SidecarAPI::loadLatestMessages(descriptor, sessionID, *lastMessages, directory, token);
+    else
+        read = co_await SidecarAPI::loadMessages(descriptor, sessionID, directory, token);
+    auto share = [read = std::move(read), shown = std::move(shown)]() mutable {
+        return shareShown(std::move(read), shown);
+    };
+    State::Transcript messages = co_await offThread(std::move(share));
+    token.throwIfCancelled();
+    co_return messages;
+}
+
 } // namespace
 
 QCoro::Task<SessionSnapshot> sessionSnapshot(SidecarRuntimeDescriptor descriptor, QString sessionID,
-                                             QString directory, CancellationToken token)
+                                             QString directory, State::Transcript shown,
+                                             std::optional<int> lastMessages, CancellationToken token)
 {
     // Named, not temporaries: GCC 12 destroys a lambda temporary of a co_await expression twice.
-    const auto messages = [descriptor, sessionID, directory](CancellationToken t) {
-        return SidecarAPI::loadMessages(descriptor, sessionID, directory, std::move(t));
+    const auto messages = [descriptor, sessionID, directory, shown, lastMessages](CancellationToken t) {
+        return readTranscript(descriptor, sessionID, directory, shown, lastMessages, std::move(t));
     };
     const auto questions = [descriptor, directory](CancellationToken t) {
         return SidecarAPI::listQuestions(descriptor, directory, std::move(t));
@@ -79,13 +103,14 @@ QCoro::Task<SessionSnapshot> sessionSnapshot(SidecarRuntimeDescriptor descriptor
 }
 
 Fx reconcileSessionEffect(const Reducer&, const SidecarRuntimeDescriptor& descriptor, const QString& sessionID,
-                          const QString& directory, qint64 delayMs)
+                          const QString& directory, qint64 delayMs, const State::Transcript& shown)
 {
     return Fx::run(
-        [descriptor, sessionID, directory, delayMs](Send<Action> send, EffectContext context) -> QCoro::Task<> {
+        [descriptor, sessionID, directory, delayMs, shown](Send<Action> send, EffectContext context) -> QCoro::Task<> {
             if (delayMs > 0)
                 co_await context.sleep(delayMs);
-            SessionSnapshot snapshot = co_await sessionSnapshot(descriptor, sessionID, directory, context.token);
+            SessionSnapshot snapshot =
+                co_await sessionSnapshot(descriptor, sessionID, directory, shown, std::nullopt, context.token);
             send(reconciled(sessionID, std::move(snapshot)));
         },
         [sessionID](const EffectFailure& failure) -> std::optional<Action> {
@@ -96,14 +121,15 @@ Fx reconcileSessionEffect(const Reducer&, const SidecarRuntimeDescriptor& descri
 }
 
 Fx reconcileSessionLoopEffect(const Reducer&, const SidecarRuntimeDescriptor& descriptor, const QString& sessionID,
-                              const QString& directory)
+                              const QString& directory, const State::Transcript& shown)
 {
     // Runs until cancelled: a settled answer, a new prompt or a chat switch stops it from outside.
-    return Fx::run([descriptor, sessionID, directory](Send<Action> send, EffectContext context) -> QCoro::Task<> {
+    // Messages that changed since `shown` are compared on the main thread, at most the few it reads.
+    return Fx::run([descriptor, sessionID, directory, shown](Send<Action> send, EffectContext context) -> QCoro::Task<> {
                co_await context.sleep(loopIntervalMs);
                while (!context.isCancelled()) {
-                   Outcome<SessionSnapshot> outcome =
-                       co_await capture(sessionSnapshot(descriptor, sessionID, directory, context.token));
+                   Outcome<SessionSnapshot> outcome = co_await capture(sessionSnapshot(
+                       descriptor, sessionID, directory, shown, loopReadMessageCount, context.token));
                    if (outcome.hasValue())
                        send(reconciled(sessionID, std::move(outcome).value()));
                    else
@@ -121,11 +147,10 @@ Fx reconcileActiveSessionLoopIfPossible(const Reducer& reducer, const std::optio
     if (!state.runtimeDescriptor || !activeSession)
         return Fx::none();
     return reconcileSessionLoopEffect(reducer, *state.runtimeDescriptor, *activeSession,
-                                      directoryForSession(*activeSession, state));
+                                      directoryForSession(*activeSession, state), state.messages);
 }
 
-bool applySessionReconciliation(const Reducer& reducer, const QString& sessionID,
-                                const std::vector<OCMessage>& messages,
+bool applySessionReconciliation(const Reducer& reducer, const QString& sessionID, const State::Transcript& messages,
                                 const std::vector<OCQuestionRequest>& questions,
                                 const std::optional<OCSessionStatus>& status, State& state)
 {
@@ -139,7 +164,8 @@ bool applySessionReconciliation(const Reducer& reducer, const QString& sessionID
     bool fresh = false;
     if (!messages.empty()) {
         fresh = holdsFreshMessage(messages, state.streamingStartedAt);
-        // The engine's copy replaces ours, optimistic prompts included, but a read older than what
+        // The engine's copy replaces ours from the read's first message on (a read of the last
+        // messages leaves the older ones), optimistic prompts included, but a read older than what
         // the stream has shown never takes text back.
         state.messages = mergeReadTranscript(state.messages, streamed_parts::fillIn(state, sessionID, messages));
     }
@@ -174,10 +200,9 @@ bool applySessionReconciliation(const Reducer& reducer, const QString& sessionID
 
     if (!messages.empty()) {
         // Only the latest reply decides; a finished one ends streaming even against a busy status.
-        const auto lastAssistant = std::find_if(messages.rbegin(), messages.rend(), [](const OCMessage& m) {
-            return m.info.role == QLatin1String("assistant");
-        });
-        if (lastAssistant != messages.rend() && lastAssistant->info.time.completed && !working)
+        const auto lastAssistant =
+            messages.lastIndexWhere([](const OCMessage& m) { return m.info.role == QLatin1String("assistant"); });
+        if (lastAssistant && messages.at(*lastAssistant).info.time.completed && !working)
             state.stopStreaming();
     }
 
@@ -191,7 +216,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::MessagesLoaded& a
         qInfo().noquote() << QStringLiteral("[QueltCode] messagesLoaded: dropped a load made for another chat");
         return Fx::none();
     }
-    state.messages = State::Transcript(streamed_parts::fillIn(state, action.sessionID, action.messages));
+    state.messages = streamed_parts::fillIn(state, action.sessionID, State::Transcript(action.messages));
     const bool busyOrRetry = action.status && (action.status->type == QLatin1String("busy")
                                                || action.status->type == QLatin1String("retry"));
     const auto lastAssistant = std::find_if(action.messages.rbegin(), action.messages.rend(), [](const OCMessage& m) {

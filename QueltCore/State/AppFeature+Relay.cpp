@@ -206,7 +206,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::RelayPromptReceiv
         return send;
     // The open chat works now; its transcript follows through the re-reads as for a typed prompt.
     state.startStreaming(reducer.now());
-    return Fx::merge(std::move(send), promptPostSendEffects(reducer, descriptor, action.sessionID, directory));
+    return Fx::merge(std::move(send), promptPostSendEffects(reducer, descriptor, action.sessionID, directory, state.messages));
 }
 
 Fx handle(const Reducer&, State& state, const actions::RelayPublishSnapshot& action)

@@ -141,7 +141,7 @@ APP_ACTION_3(PromptFailed, "promptFailed", QString, message, field, std::optiona
 // The chat a selection loaded, with the status the engine lists for it (none: idle or unlisted).
 APP_ACTION_3(MessagesLoaded, "messagesLoaded", QString, sessionID, field, std::vector<OCMessage>, messages, field,
              std::optional<OCSessionStatus>, status, field)
-APP_ACTION_4(ActiveSessionReconciled, "activeSessionReconciled", QString, sessionID, field, std::vector<OCMessage>,
+APP_ACTION_4(ActiveSessionReconciled, "activeSessionReconciled", QString, sessionID, field, Transcript,
              messages, field, std::vector<OCQuestionRequest>, questions, field, std::optional<OCSessionStatus>,
              status, field)
 APP_ACTION_0(AbortCurrentSession, "abortCurrentSession")

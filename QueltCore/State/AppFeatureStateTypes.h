@@ -1,10 +1,14 @@
 #pragma once
 
 // The small value types of the root feature: tabs, the selected chat, the chat awaiting deletion,
-// the composer's permission mode, where a session lives, and the sign-in and password form states.
+// the composer's permission mode, where a session lives, the sign-in and password form states, and
+// the transcript's list type (the state's messages and what a re-read brings).
 // `AppFeature::State` re-exports the ones that belong to it (State::Selection, State::AuthStatus...).
 
+#include "SharedList.h"
+
 #include "Models/Json.h"
+#include "Models/OCMessage.h"
 #include "Models/OCSession.h"
 
 #include <QHash>
@@ -13,6 +17,9 @@
 #include <optional>
 
 namespace AppFeature {
+
+// A chat's messages: shared immutable values (the state's transcript, and what a re-read brings).
+using Transcript = SharedList<OCMessage>;
 
 // The top-level tab. One case, so any two values are equal.
 enum class ActiveTab { code };

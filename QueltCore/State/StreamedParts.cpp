@@ -2,6 +2,8 @@
 
 #include "TranscriptMerge.h"
 
+#include <QSet>
+
 #include <iterator>
 
 namespace AppFeature::streamed_parts {
@@ -62,16 +64,20 @@ void forgetSession(State& state, const QString& sessionID)
     forgetWhere(state, [&](const StreamedPart& kept) { return kept.sessionID == sessionID; });
 }
 
-std::vector<OCMessage> fillIn(State& state, const QString& sessionID, std::vector<OCMessage> read)
+State::Transcript fillIn(State& state, const QString& sessionID, State::Transcript read)
 {
-    if (state.streamedParts.isEmpty())
-        return read;
-    for (OCMessage& message : read) {
-        if (message.info.sessionID != sessionID)
+    QSet<QString> messageIDs;
+    for (const StreamedPart& kept : state.streamedParts)
+        if (kept.sessionID == sessionID)
+            messageIDs.insert(kept.messageID);
+    for (const QString& messageID : messageIDs) {
+        const auto index = read.lastIndexWhere(
+            [&](const OCMessage& message) { return message.info.id == messageID && message.info.sessionID == sessionID; });
+        if (!index)
             continue;
         OCMessage streamed;
         for (auto it = state.streamedParts.begin(); it != state.streamedParts.end();) {
-            if (it->messageID != message.info.id) {
+            if (it->messageID != messageID) {
                 ++it;
                 continue;
             }
@@ -82,7 +88,7 @@ std::vector<OCMessage> fillIn(State& state, const QString& sessionID, std::vecto
             streamed.parts.push_back(std::move(part));
             it = state.streamedParts.erase(it);
         }
-        keepStreamedParts(message, streamed);
+        read.modify(*index, [&](OCMessage& message) { keepStreamedParts(message, streamed); });
     }
     return read;
 }

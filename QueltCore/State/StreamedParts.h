@@ -6,8 +6,6 @@
 
 #include "AppFeatureState.h"
 
-#include <vector>
-
 namespace AppFeature::streamed_parts {
 
 // A delta that found no place in the open transcript (another chat, or this chat still loading).
@@ -26,7 +24,8 @@ void settleMessage(State& state, const QString& messageID);
 void forgetSession(State& state, const QString& sessionID);
 
 // A read of `sessionID`'s transcript with the kept text filled in where the read holds less; what was
-// filled in is no longer kept (the transcript now holds it, and the stream appends there).
-std::vector<OCMessage> fillIn(State& state, const QString& sessionID, std::vector<OCMessage> read);
+// filled in is no longer kept (the transcript now holds it, and the stream appends there). Only the
+// messages with kept text are touched.
+State::Transcript fillIn(State& state, const QString& sessionID, State::Transcript read);
 
 } // namespace AppFeature::streamed_parts

@@ -107,7 +107,7 @@ TEST_F(EventStreamTest, TheLoopDeliversEventsInOrderAndReconnectsTwoSecondsAfter
     EXPECT_EQ(stubs.count<actions::SseEvent>(), 4);
 
     // Each connection after a disconnected state re-reads the open chat once.
-    if (reconcileSessionEffect(reducer, engine.descriptor(), QStringLiteral("ses_1"), QString(), 0).isNone())
+    if (reconcileSessionEffect(reducer, engine.descriptor(), QStringLiteral("ses_1"), QString(), 0, {}).isNone())
         GTEST_SKIP() << "the re-read of a session is not built yet";
     ASSERT_TRUE(store.runUntil([&] { return messageReads(QStringLiteral("ses_1")) >= 2; }, 20000));
     store.runUntil([] { return false; }, 100);

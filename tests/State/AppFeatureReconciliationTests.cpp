@@ -1,6 +1,7 @@
 #include "AppFeatureTestSupport.h"
 
 #include "State/AppFeature+Reconciliation.h"
+#include "State/TranscriptMerge.h"
 
 #include "AsyncTestHelpers.h"
 #include "Async/Clock.h"
@@ -83,8 +84,12 @@ TEST_F(Reconciliation, ASnapshotReadsMessagesQuestionsAndTheSessionsStatusInItsF
     // The second read's answer (queued answers are served in order, the last one repeats).
     engine.answerJson("GET", "/session/status", 200, R"({"ses_other":{"type":"busy"}})");
 
-    const SessionSnapshot snapshot = awaitTask(sessionSnapshot(engine.descriptor(), chat, folder, {}), effectTimeoutMs);
-    EXPECT_EQ(snapshot.messages, std::vector<OCMessage>{reply});
+    const State::Transcript shown{reply};
+    const SessionSnapshot snapshot =
+        awaitTask(sessionSnapshot(engine.descriptor(), chat, folder, shown, std::nullopt, {}), effectTimeoutMs);
+    EXPECT_EQ(snapshot.messages.toVector(), std::vector<OCMessage>{reply});
+    // What is shown unchanged comes back as the shown message itself.
+    EXPECT_EQ(snapshot.messages.element(0), shown.element(0));
     EXPECT_EQ(snapshot.questions, std::vector<OCQuestionRequest>{question(QStringLiteral("que_1"), otherChat)});
     EXPECT_EQ(snapshot.status, (OCSessionStatus{QStringLiteral("retry"), std::nullopt, QStringLiteral("Overloaded"), std::nullopt}));
 
@@ -92,9 +97,12 @@ TEST_F(Reconciliation, ASnapshotReadsMessagesQuestionsAndTheSessionsStatusInItsF
     ASSERT_EQ(requests.size(), 3);
     for (const auto& request : requests)
         EXPECT_EQ(QUrl::fromPercentEncoding(request.header(SidecarAPI::directoryHeader)), folder);
+    EXPECT_EQ(requests.at(0).target, "/session/ses_open/message") << "the whole chat";
 
-    // A session the engine lists no status for has none.
-    EXPECT_FALSE(awaitTask(sessionSnapshot(engine.descriptor(), chat, folder, {}), effectTimeoutMs).status);
+    // A session the engine lists no status for has none. Asked for its last messages, the engine
+    // is asked for them.
+    EXPECT_FALSE(awaitTask(sessionSnapshot(engine.descriptor(), chat, folder, {}, 5, {}), effectTimeoutMs).status);
+    EXPECT_EQ(engine.authorizedRequests().at(3).target, "/session/ses_open/message?limit=5");
 }
 
 TEST_F(Reconciliation, WhenOneReadFailsTheOthersAreAbortedAndTheFirstFailureInOrderIsReported)
@@ -108,7 +116,7 @@ TEST_F(Reconciliation, WhenOneReadFailsTheOthersAreAbortedAndTheFirstFailureInOr
     engine.answer("GET", "/session/status", silent);
 
     try {
-        awaitTask(sessionSnapshot(engine.descriptor(), chat, folder, {}), effectTimeoutMs);
+        awaitTask(sessionSnapshot(engine.descriptor(), chat, folder, {}, std::nullopt, {}), effectTimeoutMs);
         ADD_FAILURE() << "the snapshot should fail";
     } catch (const SidecarAPIError& error) {
         EXPECT_TRUE(error.isHttpError(500));
@@ -120,7 +128,7 @@ TEST_F(Reconciliation, WhenOneReadFailsTheOthersAreAbortedAndTheFirstFailureInOr
     engine.answerJson("GET", "/question", 404, "{}");
     engine.answerJson("GET", "/session/status", 200, "{}");
     try {
-        awaitTask(sessionSnapshot(engine.descriptor(), chat, folder, {}), effectTimeoutMs);
+        awaitTask(sessionSnapshot(engine.descriptor(), chat, folder, {}, std::nullopt, {}), effectTimeoutMs);
         ADD_FAILURE() << "the snapshot should fail";
     } catch (const SidecarAPIError& error) {
         EXPECT_TRUE(error.isHttpError(500));
@@ -168,6 +176,12 @@ TEST_F(Reconciliation, TheLoopReadsEveryTwoSecondsUntilTheAnswerSettlesThenNoMor
     clock.advance(20000);
     EXPECT_EQ(requestsTo(engine, "/session/ses_open/message"), 3);
     EXPECT_EQ(engine.authorizedRequests().size(), 9);
+    // While the turn streams the loop reads the chat's last messages only, whatever its length.
+    for (const auto& request : engine.authorizedRequests()) {
+        if (request.path != "/session/ses_open/message")
+            continue;
+        EXPECT_EQ(request.query().queryItemValue(QStringLiteral("limit")), QString::number(loopReadMessageCount));
+    }
 }
 
 TEST_F(Reconciliation, AFailingLoopReadIsLoggedAndTriedAgainUntilALoadEndsTheLoop)
@@ -356,7 +370,8 @@ TEST_F(Reconciliation, ASnapshotMergesIntoTheOpenChatByItsRules)
         c.before(state);
         State expected = state;
         c.after(expected);
-        const bool answered = applySessionReconciliation(reducer, chat, c.messages, c.questions, c.status, state);
+        const bool answered =
+            applySessionReconciliation(reducer, chat, State::Transcript(c.messages), c.questions, c.status, state);
         EXPECT_EQ(answered, c.answered) << c.name;
         EXPECT_EQ(state, expected) << c.name << "\n" << State::changedFields(expected, state).join(u',').toStdString();
     }
@@ -369,7 +384,7 @@ TEST_F(Reconciliation, ASettledAnswerStopsTheLoop)
     struct Case {
         const char* name;
         QString sessionID;
-        std::vector<OCMessage> messages;
+        State::Transcript messages;
         QList<OCQuestionRequest> pendingElsewhere;
         bool stops;
     };
@@ -390,5 +405,45 @@ TEST_F(Reconciliation, ASettledAnswerStopsTheLoop)
             harness.reducer()(state, actions::ActiveSessionReconciled{c.sessionID, c.messages, {}, std::nullopt});
         EXPECT_EQ(cancelsPolling(effect), c.stops) << c.name;
         EXPECT_EQ(effect.isNone(), !c.stops) << c.name;
+    }
+}
+
+TEST_F(Reconciliation, AReReadWithNothingNewChangesNothingTheViewsSee)
+{
+    const OCMessage hello = chatMessage(QStringLiteral("msg_0"), chat, QStringLiteral("user"), 10, std::nullopt,
+                                        {textPart(QStringLiteral("prt_0"), QStringLiteral("Hi"))});
+    const OCMessage reply = chatMessage(QStringLiteral("msg_1"), chat, QStringLiteral("assistant"), 20, 21,
+                                        {textPart(QStringLiteral("prt_1"), QStringLiteral("Hello"))});
+    const OCMessage question = chatMessage(QStringLiteral("msg_2"), chat, QStringLiteral("user"), 30, std::nullopt,
+                                           {textPart(QStringLiteral("prt_2"), QStringLiteral("Tell me more"))});
+    const OCMessage streamed = chatMessage(QStringLiteral("msg_3"), chat, QStringLiteral("assistant"), 40, std::nullopt,
+                                           {textPart(QStringLiteral("prt_3"), QStringLiteral("Well, the"))});
+    // The engine lists a part's text only once the part has ended.
+    const OCMessage listed = chatMessage(QStringLiteral("msg_3"), chat, QStringLiteral("assistant"), 40, std::nullopt,
+                                         {textPart(QStringLiteral("prt_3"), QString())});
+    State start = openChat(true);
+    start.messages = State::Transcript{hello, reply, question, streamed};
+    start.startStreaming(harness.now);
+
+    struct Case {
+        const char* name;
+        std::function<State::Transcript(const State::Transcript& shown)> read;
+    };
+    const Case cases[] = {
+        {"the whole chat, as decoded", [&](const State::Transcript&) { return State::Transcript{hello, reply, question, listed}; }},
+        {"the whole chat, holding the shown messages",
+         [&](const State::Transcript& shown) { return shareShown({hello, reply, question, listed}, shown); }},
+        {"the chat's last messages, as the loop reads them", [&](const State::Transcript&) { return State::Transcript{question, listed}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTestStore store(start, appReducer(harness), clock.clock());
+        const State::Transcript shown = store.state().messages;
+        // Exhaustive: no field changes, no effect starts.
+        store.send(actions::ActiveSessionReconciled{chat, c.read(shown), {}, OCSessionStatus{QStringLiteral("busy")}});
+        // And the views find the very messages they show: nothing for them to rebuild.
+        ASSERT_EQ(store.state().messages.size(), shown.size());
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(store.state().messages.element(i), shown.element(i)) << i;
     }
 }

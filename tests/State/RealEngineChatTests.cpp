@@ -36,7 +36,7 @@ TEST(RealEngineChat, APromptIsAnsweredListedCachedAndDeleted)
     harness.reducer().providerKeySync.store.save(QStringLiteral("z-ai"), QStringLiteral("test-zai-key"));
     const Reducer reducer = harness.reducer();
     SidecarRuntimeDescriptor placeholder;
-    if (reconcileSessionEffect(reducer, placeholder, QStringLiteral("s"), QStringLiteral("/p"), 0).isNone())
+    if (reconcileSessionEffect(reducer, placeholder, QStringLiteral("s"), QStringLiteral("/p"), 0, {}).isNone())
         GTEST_SKIP() << "the session re-read is not merged into this branch yet";
 
     TestModelServer model;
