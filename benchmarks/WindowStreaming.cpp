@@ -256,7 +256,7 @@ AppStore::Reducer countingReReads(Reducer reducer, int& reReads,
                                   std::vector<std::chrono::steady_clock::time_point>* appliedAt = nullptr)
 {
     return [reducer, &reReads, appliedAt](State& state, const Action& action) {
-        if (std::holds_alternative<actions::ActiveSessionReconciled>(action)) {
+        if (AppFeature::holds_alternative<actions::ActiveSessionReconciled>(action)) {
             ++reReads;
             if (appliedAt)
                 appliedAt->push_back(std::chrono::steady_clock::now());
