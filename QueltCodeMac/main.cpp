@@ -8,6 +8,7 @@
 #include "Shell/TerminationSignalWatcher.h"
 #include "Shell/Updater.h"
 #include "State/AppFeatureReducer.h"
+#include "Support/PopupAccessibility.h"
 #include "Theme/ThemeStyle.h"
 #include "Theme/UiContext.h"
 #include "Views/QueltLogoMark.h"
@@ -33,6 +34,7 @@ void routeIncomingLinks(MainWindow& window, RootView& root, const QList<QUrl>& l
 
 int main(int argc, char** argv)
 {
+    PopupAccessibility::install();
     QApplication app(argc, argv);
     // The preferences (QSettings) live under these names: ~/.config/QueltCode/QueltCode.conf.
     QApplication::setOrganizationName(QStringLiteral("QueltCode"));

@@ -46,5 +46,7 @@ QString emptyStateSubtitle(AppLanguage language)
 {
     return pick(language, "What would you like to build?", "Что хотите создать?");
 }
+QString showDetails(AppLanguage language) { return pick(language, "Show details", "Показать подробности"); }
+QString hideDetails(AppLanguage language) { return pick(language, "Hide details", "Скрыть подробности"); }
 
 } // namespace ChatStyle

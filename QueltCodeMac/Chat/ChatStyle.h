@@ -26,5 +26,8 @@ QString showLess(AppLanguage language); // "Show less" / "Свернуть"
 QString reasoningTitle(AppLanguage language);
 QString charactersUnit(AppLanguage language); // "chars" / "симв."
 QString emptyStateSubtitle(AppLanguage language);
+// A tool card's expand button: "Show details" / "Hide details".
+QString showDetails(AppLanguage language);
+QString hideDetails(AppLanguage language);
 
 } // namespace ChatStyle

@@ -477,7 +477,7 @@ void Composer::setDropTargeted(bool targeted)
 void Composer::retranslate()
 {
     const AppLanguage language = m_context.language();
-    m_input->setPlaceholderText(ComposerTexts::placeholder(language));
+    m_input->setPlaceholder(ComposerTexts::placeholder(language));
     m_attach->setToolTip(ComposerTexts::attachFiles(language));
     m_attach->setAccessibleName(ComposerTexts::attachFiles(language));
     m_send->setAccessibleName(ComposerTexts::send(language));

@@ -42,6 +42,14 @@ void ComposerTextEdit::syncText(const QString& text)
     m_syncing = false;
 }
 
+void ComposerTextEdit::setPlaceholder(const QString& text)
+{
+    if (placeholderText() == text)
+        return;
+    setPlaceholderText(text);
+    viewport()->update();
+}
+
 void ComposerTextEdit::keyPressEvent(QKeyEvent* event)
 {
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;

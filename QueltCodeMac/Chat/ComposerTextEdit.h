@@ -22,6 +22,9 @@ public:
     void syncText(const QString& text);
     // The least height whatever the line count.
     void setMinimumFieldHeight(int pixels);
+    // Qt 6.4 repaints the placeholder only when it appears or disappears: a new text for it (a
+    // language switch) would stay unpainted behind the old one. This one repaints it at once.
+    void setPlaceholder(const QString& text);
 
     // Offered every paste and drop first; true when it took the data (the field inserts nothing).
     std::function<bool(const QMimeData& data)> takeData;

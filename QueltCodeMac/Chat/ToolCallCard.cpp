@@ -1,6 +1,8 @@
 #include "ToolCallCard.h"
 
+#include "ChatStyle.h"
 #include "Icons/IconRegistry.h"
+#include "Models/OCShellStop.h"
 #include "PartViewMemory.h"
 #include "Support/PlainToolTip.h"
 #include "Theme/UiContext.h"
@@ -112,7 +114,7 @@ ToolCallCard::ToolCallCard(const OCMessagePart& part, bool isActive, const QStri
       m_memory(memory), m_expanded(initiallyExpanded(part, memory)), m_statusIcon(new QLabel(this)),
       m_toolIcon(new QLabel(this)), m_title(new QLabel(this)), m_subtitle(new MiddleElidedLabel(this)), m_expandButton(new QToolButton(this)),
       m_divider(new QFrame(this)), m_body(new QWidget(this)), m_bodyLayout(new QVBoxLayout(m_body)),
-      m_error(new QLabel(m_body))
+      m_note(new QLabel(m_body)), m_error(new QLabel(m_body))
 {
     setObjectName(QStringLiteral("tool-call-card"));
     setAttribute(Qt::WA_StyledBackground);
@@ -122,6 +124,7 @@ ToolCallCard::ToolCallCard(const OCMessagePart& part, bool isActive, const QStri
     m_subtitle->setObjectName(QStringLiteral("tool-call-subtitle"));
     m_expandButton->setObjectName(QStringLiteral("tool-call-expand-button"));
     m_body->setObjectName(QStringLiteral("tool-call-body"));
+    m_note->setObjectName(QStringLiteral("tool-call-note"));
     m_error->setObjectName(QStringLiteral("tool-call-error"));
 
     m_title->setFont(ToolCallStyle::subheadline(QFont::Medium));
@@ -130,10 +133,12 @@ ToolCallCard::ToolCallCard(const OCMessagePart& part, bool isActive, const QStri
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_subtitle->setFont(ToolCallStyle::caption());
     m_subtitle->setTextFormat(Qt::PlainText);
-    m_error->setFont(ToolCallStyle::subheadline());
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
-    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QLabel* label : {m_note, m_error}) {
+        label->setFont(ToolCallStyle::subheadline());
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
     m_expandButton->setAutoRaise(true);
     m_expandButton->setCursor(Qt::PointingHandCursor);
     connect(m_expandButton, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
@@ -153,6 +158,7 @@ ToolCallCard::ToolCallCard(const OCMessagePart& part, bool isActive, const QStri
     m_divider->setFrameShape(QFrame::HLine);
     m_bodyLayout->setContentsMargins(12, 10, 12, 10);
     m_bodyLayout->setSpacing(8);
+    m_bodyLayout->addWidget(m_note);
     m_bodyLayout->addWidget(m_error);
 
     auto* column = new QVBoxLayout(this);
@@ -163,6 +169,7 @@ ToolCallCard::ToolCallCard(const OCMessagePart& part, bool isActive, const QStri
     column->addWidget(m_body);
 
     connect(&m_context, &UiContext::themeChanged, this, &ToolCallCard::restyle);
+    connect(&m_context, &UiContext::languageChanged, this, &ToolCallCard::refresh);
     restyle();
 }
 
@@ -215,6 +222,9 @@ void ToolCallCard::refresh()
     m_expandButton->setVisible(details);
     IconRegistry::apply(m_expandButton, m_expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
                         m_context.theme().textTertiary.qColor(), iconSize);
+    const QString toggle = m_expanded ? ChatStyle::hideDetails(m_context.language()) : ChatStyle::showDetails(m_context.language());
+    m_expandButton->setAccessibleName(toggle);
+    m_expandButton->setToolTip(toggle);
     const bool open = details && m_expanded;
     m_divider->setVisible(open);
     m_body->setVisible(open);
@@ -247,6 +257,9 @@ void ToolCallCard::refreshBody()
             m_bodyViews.updateOutput(m_output, code->text,
                                      m_isActive && m_part.toolStatus() == OCMessagePart::ToolStatus::running);
     }
+    const QString note = shellStopNote(m_part).value_or(QString());
+    m_note->setText(note);
+    m_note->setVisible(!note.isEmpty());
     const QString error = m_part.toolState ? m_part.toolState->error.value_or(QString()) : QString();
     m_error->setText(error);
     m_error->setVisible(!error.isEmpty());
@@ -258,10 +271,11 @@ void ToolCallCard::restyle()
     setStyleSheet(QStringLiteral("#tool-call-card { background: %1; border-radius: 10px; }"
                                  "QLabel { background: transparent; color: %2; }"
                                  "#tool-call-subtitle { color: %3; }"
+                                 "#tool-call-note { color: %6; }"
                                  "#tool-call-error { color: %4; }"
                                  "QFrame[frameShape=\"4\"] { color: %5; margin: 0 12px; }")
                       .arg(theme.toolCard.qColor().name(QColor::HexArgb), theme.text.qColor().name(QColor::HexArgb),
                            theme.textTertiary.qColor().name(QColor::HexArgb), ToolCallStyle::systemRed().name(),
-                           theme.border.qColor().name(QColor::HexArgb)));
+                           theme.border.qColor().name(QColor::HexArgb), theme.textSecondary.qColor().name(QColor::HexArgb)));
     refresh();
 }

@@ -17,7 +17,8 @@ class UiContext;
 // One tool call inside an assistant message: a header (status symbol, tool symbol, English title and
 // subtitle, and an expand button when the call has details) over a collapsible body with the todo
 // list or the text output, and the error in red. Open at first exactly when the call has details
-// then; later updates never change that, only the button does. With a `memory`, what the user chose
+// then; later updates never change that, only the button does. A shell command the engine stopped
+// shows the engine's note under its output. With a `memory`, what the user chose
 // outlives the card: a card made again for the same part (its row rebuilt) opens as it was left.
 // Sends no action.
 class ToolCallCard : public QWidget {
@@ -73,5 +74,6 @@ private:
     QVBoxLayout* m_bodyLayout;
     QWidget* m_output = nullptr;
     int m_outputKind = -1; // the index of the presentation's output shown in m_output
+    QLabel* m_note;
     QLabel* m_error;
 };

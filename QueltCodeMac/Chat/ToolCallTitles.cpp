@@ -1,5 +1,7 @@
 #include "ToolCallTitles.h"
 
+#include "Models/OCShellStop.h"
+
 #include <QDir>
 #include <QStringList>
 
@@ -85,6 +87,9 @@ StatusSymbol statusSymbol(const OCMessagePart& part, bool isActive)
     const QString status = part.toolState ? part.toolState->status : QString();
     if (status == u"running")
         return {isActive ? QStringLiteral("circle.dashed") : QStringLiteral("exclamationmark.circle"), StatusTone::orange};
+    // The engine records a command it stopped as completed; it neither succeeded nor failed.
+    if (shellStopNote(part))
+        return {QStringLiteral("stop.circle.fill"), StatusTone::secondary};
     if (status == u"completed")
         return {QStringLiteral("checkmark.circle.fill"), StatusTone::green};
     if (status == u"error")
@@ -222,7 +227,8 @@ std::optional<QString> workdirDisplay(const OCMessagePart& part, const Folders& 
 
 bool hasDetails(const OCMessagePart& part)
 {
-    return part.toolPresentation().hasVisibleOutput() || (part.toolState && nonEmpty(part.toolState->error));
+    return part.toolPresentation().hasVisibleOutput() || (part.toolState && nonEmpty(part.toolState->error))
+           || nonEmpty(shellStopNote(part));
 }
 
 QString displayPath(const std::optional<QString>& path, const Folders& folders)

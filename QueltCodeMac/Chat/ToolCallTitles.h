@@ -30,7 +30,8 @@ struct StatusSymbol {
     bool operator==(const StatusSymbol&) const = default;
 };
 
-// A running call reads as stalled once its message no longer streams.
+// A running call reads as stalled once its message no longer streams; a shell command the engine
+// stopped reads as stopped, neither a success nor a failure.
 StatusSymbol statusSymbol(const OCMessagePart& part, bool isActive);
 QString toolIcon(const OCMessagePart& part);
 QString toolTitle(const OCMessagePart& part, const Folders& folders);
@@ -38,7 +39,8 @@ std::optional<QString> subtitle(const OCMessagePart& part, const Folders& folder
 std::optional<QString> toolDetails(const OCMessagePart& part, const Folders& folders);
 std::optional<QString> workdirDisplay(const OCMessagePart& part, const Folders& folders);
 
-// True when the card has a body to open: visible output, or a non-empty error.
+// True when the card has a body to open: visible output, a non-empty error, or the engine's note on
+// a command it stopped.
 bool hasDetails(const OCMessagePart& part);
 
 // Relative to the workspace when under it ("." for the workspace itself), else absolute.

@@ -393,7 +393,7 @@ void WelcomeScreen::retranslate()
     m_folderButton->setText(WelcomeTexts::openProjectFolder(language));
     m_pendingHeading->setText(WelcomeTexts::needsYourInput(language).toUpper());
     m_workingText->setText(WelcomeTexts::working(language));
-    m_input->setPlaceholderText(WelcomeTexts::placeholder(language));
+    m_input->setPlaceholder(WelcomeTexts::placeholder(language));
     m_send->setAccessibleName(WelcomeTexts::send(language));
     m_send->setToolTip(WelcomeTexts::send(language));
     const bool hasFolder = !m_workspacePath.isEmpty();

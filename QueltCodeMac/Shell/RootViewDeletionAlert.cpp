@@ -2,6 +2,7 @@
 
 #include "Support/MnemonicText.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -15,6 +16,10 @@ DeletionAlertPresenter liveDeletionAlertPresenter()
                                     QMessageBox::NoButton, parent);
         box->setObjectName(QStringLiteral("delete-chat-alert"));
         box->setInformativeText(alert.message);
+        // A wrapping label is as narrow as its longest word unless told otherwise: the message would
+        // stand in a column of a few words a line.
+        if (auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            message->setMinimumWidth(QFontMetrics(message->font()).averageCharWidth() * 48);
         box->setWindowModality(Qt::WindowModal);
         box->setAttribute(Qt::WA_DeleteOnClose);
         QPushButton* cancel = box->addButton(MnemonicText::literal(alert.cancelText), QMessageBox::RejectRole);

@@ -3,6 +3,7 @@
 #include "Chat/ComposerElidedLabel.h"
 #include "Chat/ComposerStyle.h"
 #include "Icons/IconRegistry.h"
+#include "Theme/ThemeContrast.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -53,10 +54,15 @@ void SidebarChatRow::present(const QString& title, const QString& folderName, co
     m_title->setText(title);
     m_title->setColor(theme.text.qColor());
     m_folder->setText(folderName);
-    m_folder->setColor(ComposerStyle::tertiary(theme));
-    IconRegistry::apply(m_laptop, QStringLiteral("laptopcomputer"), ComposerStyle::tertiary(theme), 10);
     m_selectedFill = theme.accent.withOpacity(0.22).qColor();
     m_hoverFill = theme.backgroundElement.qColor();
+    // The faint, small folder line is made just dark or light enough to read on the selection.
+    m_folderColor = ComposerStyle::tertiary(theme);
+    m_selectedFolderColor = ThemeContrast::legibleOn(m_folderColor, theme.text.qColor(),
+                                                     ThemeContrast::flattened(m_selectedFill, theme.backgroundPanel.qColor()),
+                                                     ThemeContrast::smallTextMinimum);
+    m_shownFolderColor = QColor();
+    showFolderColor();
     setAccessibleName(title);
     update();
 }
@@ -66,7 +72,18 @@ void SidebarChatRow::setSelected(bool selected)
     if (m_selected == selected)
         return;
     m_selected = selected;
+    showFolderColor();
     update();
+}
+
+void SidebarChatRow::showFolderColor()
+{
+    const QColor color = m_selected ? m_selectedFolderColor : m_folderColor;
+    if (color == m_shownFolderColor)
+        return;
+    m_shownFolderColor = color;
+    m_folder->setColor(color);
+    IconRegistry::apply(m_laptop, QStringLiteral("laptopcomputer"), color, 10);
 }
 
 QString SidebarChatRow::title() const

@@ -9,7 +9,7 @@ class QLabel;
 
 // One chat of the sidebar: its title on one line (shortened at the end) and, under it, a laptop
 // symbol with the name of the chat's project folder. The whole row takes the click; a selected
-// row is highlighted. Its object name is "chat-row-" followed by the chat's id.
+// row is highlighted, its folder line kept readable on the highlight. Its object name is "chat-row-" followed by the chat's id.
 class SidebarChatRow : public QAbstractButton {
     Q_OBJECT
 public:
@@ -35,12 +35,17 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void showFolderColor();
+
     QString m_sessionID;
     ComposerElidedLabel* m_title;
     QLabel* m_laptop;
     ComposerElidedLabel* m_folder;
     QColor m_selectedFill;
     QColor m_hoverFill;
+    QColor m_folderColor;
+    QColor m_selectedFolderColor;
+    QColor m_shownFolderColor;
     bool m_selected = false;
     bool m_hovered = false;
 };

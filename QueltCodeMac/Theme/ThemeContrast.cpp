@@ -34,11 +34,32 @@ QColor between(const QColor& from, const QColor& to, double share)
     return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
 }
 
+// The first colour on the way from `from` to `to`, in whole bytes, that `enough` accepts; `to` when none.
+template <class Enough>
+QColor firstToward(const QColor& from, const QColor& to, Enough enough)
+{
+    constexpr int steps = 40;
+    for (int step = 0; step <= steps; ++step)
+        if (const QColor candidate = between(from, to, double(step) / steps); enough(candidate))
+            return candidate;
+    return to;
+}
+
 } // namespace
+
+QColor flattened(const QColor& top, const QColor& bottom)
+{
+    return top.alpha() < 255 ? over(top, bottom) : top;
+}
+
+QColor legibleOn(const QColor& preferred, const QColor& strongest, const QColor& surface, double minimum)
+{
+    return firstToward(preferred, strongest, [&](const QColor& candidate) { return ratio(candidate, surface) >= minimum; });
+}
 
 double ratio(const QColor& foreground, const QColor& background)
 {
-    const double a = luminance(foreground.alpha() < 255 ? over(foreground, background) : foreground);
+    const double a = luminance(flattened(foreground, background));
     const double b = luminance(background);
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
@@ -55,18 +76,12 @@ QColor textOn(const AppTheme& theme, const QColor& fill)
 
 QColor controlOutline(const AppTheme& theme)
 {
-    const QColor border = theme.border.qColor();
-    const QColor text = theme.text.qColor();
     const QColor surfaces[] = {theme.background.qColor(), theme.backgroundPanel.qColor(),
                                theme.backgroundElement.qColor()};
-    constexpr int steps = 40;
-    for (int step = 0; step <= steps; ++step) {
-        const QColor candidate = between(border, text, double(step) / steps);
-        if (std::all_of(std::begin(surfaces), std::end(surfaces),
-                        [&](const QColor& surface) { return ratio(candidate, surface) >= controlMinimum; }))
-            return candidate;
-    }
-    return text;
+    return firstToward(theme.border.qColor(), theme.text.qColor(), [&](const QColor& candidate) {
+        return std::all_of(std::begin(surfaces), std::end(surfaces),
+                           [&](const QColor& surface) { return ratio(candidate, surface) >= controlMinimum; });
+    });
 }
 
 } // namespace ThemeContrast

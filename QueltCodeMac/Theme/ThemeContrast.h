@@ -9,10 +9,20 @@
 namespace ThemeContrast {
 
 inline constexpr double textMinimum = 4.5;
+// The enhanced level: what small text needs so that its thin, antialiased strokes still reach 4.5:1
+// where they are drawn.
+inline constexpr double smallTextMinimum = 7.0;
 inline constexpr double controlMinimum = 3.0;
 
 // The ratio of `foreground` on an opaque `background`; a translucent foreground is laid over it first.
 double ratio(const QColor& foreground, const QColor& background);
+
+// `top` laid over an opaque `bottom`: the colour a translucent fill shows.
+QColor flattened(const QColor& top, const QColor& bottom);
+
+// `preferred`, moved toward `strongest` only as far as it takes to reach `minimum` on `surface`
+// (`strongest` itself when even that falls short).
+QColor legibleOn(const QColor& preferred, const QColor& strongest, const QColor& surface, double minimum = textMinimum);
 
 // The colour of text on `fill` (the accent of a primary button, a selected segment): white when it
 // reads at 4.5:1, else the theme's background, else whichever of black and white reads better (one

@@ -3,6 +3,7 @@
 
 #include "DisplayText.h"
 #include "OCMessagePart.h"
+#include "OCShellStop.h"
 #include "PathText.h"
 
 #include <QStringList>
@@ -49,6 +50,32 @@ std::optional<QString> rawOutput(const OCMessagePart& part)
     if (part.toolState->metadata)
         return part.toolState->metadata->output;
     return std::nullopt;
+}
+
+// What the engine appends to the output of a shell command it stopped: "<open>\nnote\n<close>".
+constexpr QLatin1StringView stopNoteOpen{"<shell_metadata>"};
+constexpr QLatin1StringView stopNoteClose{"</shell_metadata>"};
+
+struct StoppedShell {
+    QString output; // what the command printed, before the note
+    QString note;
+};
+
+std::optional<StoppedShell> stoppedShell(const OCMessagePart& part)
+{
+    if (part.tool != QLatin1StringView("bash") || part.toolStatus() != OCMessagePart::ToolStatus::completed)
+        return std::nullopt;
+    if (part.toolState->metadata && part.toolState->metadata->exit)
+        return std::nullopt;
+    const auto raw = rawOutput(part);
+    if (!raw)
+        return std::nullopt;
+    const QString text = displayText::trimmed(*raw);
+    const qsizetype open = text.lastIndexOf(stopNoteOpen);
+    if (open < 0 || !text.endsWith(stopNoteClose))
+        return std::nullopt;
+    const qsizetype noteStart = open + stopNoteOpen.size();
+    return StoppedShell{text.left(open), displayText::trimmed(text.mid(noteStart, text.size() - stopNoteClose.size() - noteStart))};
 }
 
 std::vector<OCTodo> todosFromRawOutput(const OCMessagePart& part)
@@ -184,13 +211,21 @@ OCToolPresentation OCMessagePart::toolPresentation() const
     if (auto text = metadataPresentationOutput(*this))
         return {OCToolPresentation::RawCode{std::move(*text)}};
     if (tool == QLatin1StringView("bash")) {
-        if (const auto raw = rawOutput(*this)) {
+        const auto stopped = stoppedShell(*this);
+        if (const auto raw = stopped ? std::optional(stopped->output) : rawOutput(*this)) {
             QString text = displayText::trimmed(displayText::strippingAnsiSequences(*raw));
             if (!text.isEmpty())
                 return {OCToolPresentation::RawCode{std::move(text)}};
         }
     }
     return {OCToolPresentation::None{}};
+}
+
+std::optional<QString> shellStopNote(const OCMessagePart& part)
+{
+    if (const auto stopped = stoppedShell(part))
+        return stopped->note;
+    return std::nullopt;
 }
 
 std::optional<QString> OCToolMetadata::diagnosticsText() const

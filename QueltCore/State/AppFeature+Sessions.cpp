@@ -111,6 +111,15 @@ bool isListOfCurrentFolder(const std::optional<QString>& askedFor, const std::ve
     return !listBelongsToAnotherFolder(sessions, state);
 }
 
+namespace {
+// A folder's list kept while another folder is open: its cache entry and its cache file.
+void keepFolderList(const Reducer& reducer, State& state, const QString& folder, const QList<OCSession>& list)
+{
+    state.cachedSessionsByWorkspace.insert(folder, list);
+    reducer.sessionsCacheStore.save(folder, std::vector<OCSession>(list.begin(), list.end()));
+}
+} // namespace
+
 void persistActiveSessionsCache(const Reducer& reducer, State& state)
 {
     const std::optional<QString> key = State::canonicalLocalProjectPath(state.workspacePath);
@@ -232,8 +241,7 @@ Fx handle(const Reducer& reducer, State& state, const actions::SessionCreated& a
             if (std::none_of(list.begin(), list.end(), [&](const OCSession& s) { return s.id == session.id; })) {
                 list.prepend(session);
                 sortNewestFirst(list);
-                state.cachedSessionsByWorkspace.insert(*folder, list);
-                reducer.sessionsCacheStore.save(*folder, std::vector<OCSession>(list.begin(), list.end()));
+                keepFolderList(reducer, state, *folder, list);
             }
         }
         qInfo().noquote() << "[QueltCode] sessionCreated: " + session.id + " kept for another folder";
@@ -326,9 +334,26 @@ Fx handle(const Reducer& reducer, State& state, const actions::SessionDeleted& a
 {
     state.pendingDeletion.reset();
     streamed_parts::forgetSession(state, action.sessionID);
+    const std::optional<QString> current = State::canonicalLocalProjectPath(state.workspacePath);
+    const std::optional<QString> listed = State::canonicalLocalProjectPath(action.directory);
+    const auto isCurrent = [&](const QString& folder) { return current && projectPath::sameFolder(folder, *current); };
+    const auto isGone = [&](const OCSession& s) { return s.id == action.sessionID; };
     if (isListOfCurrentFolder(action.directory, action.sessions, state)) {
         state.sessions = userChatsNewestFirst(action.sessions);
         persistActiveSessionsCache(reducer, state);
+    } else {
+        // Listed for a folder the user has left since: that folder's list takes it, or the chat
+        // would come back with the folder (and after a relaunch, from its cache file).
+        if (listed && !isCurrent(*listed))
+            keepFolderList(reducer, state, *listed, userChatsNewestFirst(action.sessions));
+        if (state.sessions.removeIf(isGone) > 0)
+            persistActiveSessionsCache(reducer, state);
+    }
+    // A chat of yet another folder (the sidebar lists them all) leaves that folder's list too.
+    for (const QString& folder : state.cachedSessionsByWorkspace.keys()) {
+        QList<OCSession> list = state.cachedSessionsByWorkspace.value(folder);
+        if (!isCurrent(folder) && list.removeIf(isGone) > 0)
+            keepFolderList(reducer, state, folder, list);
     }
     if (state.activeSessionID() != action.sessionID)
         return Fx::none();

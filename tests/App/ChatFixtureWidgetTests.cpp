@@ -3,6 +3,7 @@
 // and at its smallest.
 
 #include "Models/EngineFixtures.h"
+#include "ShownText.h"
 #include "ViewTestSupport.h"
 #include "WidgetScreenshot.h"
 
@@ -13,6 +14,7 @@
 #include "Chat/PermissionPrompt.h"
 #include "Chat/QuestionPrompt.h"
 #include "Chat/ToolCallCard.h"
+#include "Icons/IconRegistry.h"
 #include "Models/Json.h"
 #include "Models/OCMessage.h"
 #include "Models/SidecarEvent.h"
@@ -30,7 +32,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextDocument>
 #include <QTextEdit>
 
 using AppFeature::State;
@@ -69,15 +70,6 @@ const OCMessagePart* recordedTool(const std::vector<OCMessage>& transcript, cons
     return nullptr;
 }
 
-// The text a tooltip shows: Qt renders a tooltip that looks like markup as rich text.
-QString shownToolTip(const QString& tip)
-{
-    if (!Qt::mightBeRichText(tip))
-        return tip;
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
-}
 
 State chatState(std::vector<OCMessage> messages, bool streaming = false)
 {
@@ -286,7 +278,7 @@ TEST(RecordedPermission, ShowsTheWholeCommandOrPathAndWholeButtonLabels)
                 QWidget* card = prompt->findChild<QWidget*>(QStringLiteral("permission-prompt-card"));
                 EXPECT_TRUE(card->rect().contains(detail->geometry()));
                 EXPECT_TRUE(window.view.rect().contains(QRect(card->mapTo(&window.view, QPoint()), card->size())));
-                EXPECT_TRUE(shownToolTip(detail->toolTip()).startsWith(c.shown));
+                EXPECT_TRUE(shownText(detail->toolTip()).startsWith(c.shown));
                 for (const char* name : {"permission-deny-button", "permission-once-button", "permission-always-button"}) {
                     auto* button = prompt->findChild<QPushButton*>(QString::fromLatin1(name));
                     ASSERT_NE(button, nullptr);
@@ -369,7 +361,64 @@ TEST(ToolCallCard, TooltipsShowTheCommandAndTitleAsTyped)
     bash.toolState->input->command = command;
     bash.toolState->input->description = QStringLiteral("Say <i>ok</i>");
     ToolCallCard card(bash, false, QStringLiteral("/tmp/issue3-capture/run/project"), context);
-    EXPECT_EQ(shownToolTip(card.findChild<QLabel*>(QStringLiteral("tool-call-subtitle"))->toolTip()), command);
-    EXPECT_EQ(shownToolTip(card.findChild<QLabel*>(QStringLiteral("tool-call-title"))->toolTip()),
+    EXPECT_EQ(shownText(card.findChild<QLabel*>(QStringLiteral("tool-call-subtitle"))->toolTip()), command);
+    EXPECT_EQ(shownText(card.findChild<QLabel*>(QStringLiteral("tool-call-title"))->toolTip()),
               QStringLiteral("Say <i>ok</i>"));
+}
+
+// A command the engine stopped (the user's Stop, its own time limit) neither succeeded nor failed:
+// its card says so and shows the engine's note as a line of text. A command that failed is shown as
+// the engine reports it, a completed call with what it printed.
+TEST(RecordedShellCalls, AStoppedCommandReadsAsStoppedWithTheEnginesNoteAsText)
+{
+    struct Case {
+        const char* fixture;
+        QString symbol;
+        QString output;
+        QString note; // empty: none shown
+    };
+    const Case cases[] = {
+        {"transcript-shell-aborted.json", QStringLiteral("stop.circle.fill"), QStringLiteral("(no output)"),
+         QStringLiteral("User aborted the command")},
+        {"transcript-shell-timeout.json", QStringLiteral("stop.circle.fill"), QStringLiteral("started"),
+         QStringLiteral("shell tool terminated command after exceeding timeout 2000 ms. If this command is expected to "
+                        "take longer and is not waiting for interactive input, retry with a larger timeout value in "
+                        "milliseconds.")},
+        {"transcript-shell-failed.json", QStringLiteral("checkmark.circle.fill"), QStringLiteral("oops"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const auto transcript = json::decode<std::vector<OCMessage>>(engineFixture(c.fixture));
+        const OCMessagePart* bash = recordedTool(transcript, "bash");
+        ASSERT_NE(bash, nullptr);
+        State state = chatState(transcript);
+        state.selection = AppFeature::Selection::chat(transcript.front().info.sessionID);
+        ChatWindow window(state, defaultWindow);
+        QString stepId;
+        for (const OCMessage& message : transcript)
+            for (const OCMessagePart& part : message.parts)
+                if (part.id == bash->id)
+                    stepId = message.id();
+        MessageRow* row = window.list().rowFor(stepId);
+        ASSERT_NE(row, nullptr);
+        auto* card = qobject_cast<ToolCallCard*>(row->partView(bash->id));
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(card->isExpanded());
+        EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("tool-call-status-icon"))->property(IconRegistry::symbolProperty),
+                  c.symbol);
+        QStringList shown;
+        for (const QLabel* label : card->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                shown << label->text();
+        EXPECT_TRUE(shown.contains(c.output)) << shown.join(u'|').toStdString();
+        auto* note = card->findChild<QLabel*>(QStringLiteral("tool-call-note"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->isVisible(), !c.note.isEmpty());
+        if (!c.note.isEmpty()) {
+            EXPECT_EQ(note->text(), c.note);
+        }
+        EXPECT_FALSE(shown.join(u'\n').contains(QStringLiteral("shell_metadata"))) << shown.join(u'|').toStdString();
+        EXPECT_FALSE(card->findChild<QLabel*>(QStringLiteral("tool-call-error"))->isVisible());
+        saveScreenshot(&window.view, QStringLiteral("recorded-shell-%1").arg(QString::fromLatin1(c.fixture).section(u'.', 0, 0)));
+    }
 }

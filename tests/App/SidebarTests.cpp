@@ -7,6 +7,8 @@
 #include "Sidebar/SidebarChatList.h"
 #include "Sidebar/SidebarChatRow.h"
 #include "Sidebar/SidebarHeader.h"
+#include "ContrastTestSupport.h"
+#include "Theme/ThemeStyle.h"
 #include "Theme/UiContext.h"
 
 #include <QAction>
@@ -252,4 +254,35 @@ TEST_F(SidebarTest, TheHighlightedRowsMenuOpensFromTheKeyboardAndIsNamed)
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked.front().sessionID, QStringLiteral("y1"));
     }
+}
+
+// The folder line under a chat's title is faint by design, but on the selected row's highlight it
+// must still read: 4.5:1 in every theme, its symbol included.
+TEST_F(SidebarTest, TheSelectedRowsFolderReadsOnTheHighlightInEveryTheme)
+{
+    const QPalette appPalette = QApplication::palette();
+    make();
+    withChats();
+    recording.setState([](AppFeature::State& s) { s.selection = AppFeature::Selection::chat(QStringLiteral("t1")); });
+    for (const AppTheme& theme : AppTheme::allThemes()) {
+        SCOPED_TRACE(theme.id.toStdString());
+        QApplication::setPalette(ThemeStyle::palette(theme));
+        context.setTheme(theme);
+        QCoreApplication::processEvents();
+        SidebarChatRow* selected = row("t1");
+        ASSERT_TRUE(selected->isSelected());
+        // The highlight as drawn: a pixel of the row clear of its text and rounded corners.
+        const QImage rowImage = contrasttest::shown(sidebar.get(), selected);
+        const QColor highlight = rowImage.pixelColor(5, rowImage.height() / 2);
+        for (const char* part : {"chat-row-folder", "chat-row-folder-icon", "chat-row-title"}) {
+            QWidget* widget = selected->findChild<QWidget*>(QString::fromLatin1(part));
+            ASSERT_NE(widget, nullptr) << part;
+            const QImage shown = contrasttest::shown(sidebar.get(), widget);
+            const double needed = std::string_view(part) == "chat-row-folder-icon" ? ThemeContrast::controlMinimum
+                                                                                   : ThemeContrast::textMinimum;
+            EXPECT_GE(contrasttest::best(shown, highlight), needed) << part;
+        }
+        saveScreenshot(sidebar.get(), QStringLiteral("sidebar-selected-row-%1").arg(theme.id));
+    }
+    QApplication::setPalette(appPalette);
 }

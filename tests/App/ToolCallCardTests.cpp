@@ -170,3 +170,28 @@ TEST(ToolCallCard, FailedCallStartsOpenWithItsErrorInRed)
     EXPECT_EQ(card.findChild<QWidget*>(QStringLiteral("tool-call-output")), nullptr);
     saveScreenshot(&card, QStringLiteral("tool-call-card-failed"));
 }
+
+// The expand button is only a chevron to the eye; a screen reader names it, in the interface's
+// language, for what a press will do.
+TEST(ToolCallCard, TheExpandButtonIsNamedInBothLanguages)
+{
+    UiContext context;
+    OCMessagePart part = toolPart(QStringLiteral("bash"), QStringLiteral("completed"));
+    part.toolState->output = QStringLiteral("PASS a.test.ts");
+    ToolCallCard card(part, false, QStringLiteral("/Users/ann/proj"), context);
+    auto* button = card.findChild<QToolButton*>(QStringLiteral("tool-call-expand-button"));
+    ASSERT_NE(button, nullptr);
+    struct Case {
+        AppLanguage language;
+        bool expanded;
+        const char* name;
+    };
+    for (const Case& c : {Case{AppLanguage::en, true, "Hide details"}, Case{AppLanguage::en, false, "Show details"},
+                          Case{AppLanguage::ru, false, "Показать подробности"}, Case{AppLanguage::ru, true, "Скрыть подробности"}}) {
+        SCOPED_TRACE(c.name);
+        context.setLanguage(c.language);
+        card.setExpanded(c.expanded);
+        EXPECT_EQ(button->accessibleName(), QString::fromUtf8(c.name));
+        EXPECT_EQ(button->toolTip(), QString::fromUtf8(c.name));
+    }
+}

@@ -3,6 +3,7 @@
 #include "Models/OCFileContent.h"
 #include "Models/OCFileNode.h"
 #include "Models/OCMessage.h"
+#include "Models/OCShellStop.h"
 #include "Models/OCSession.h"
 #include "Models/OCSessionStatus.h"
 #include "Models/SidecarEvent.h"
@@ -115,6 +116,36 @@ TEST(EngineFixtures, TranscriptDecodesWithEveryKindOfPart)
 
     // What decodes encodes back to the same values.
     EXPECT_EQ(json::decode<std::vector<OCMessage>>(json::encode(transcript)), transcript);
+}
+
+// The engine records a command it stopped, by the user's abort or its own time limit, as completed
+// with no exit code and its note appended in tags; a command that failed keeps its exit code.
+TEST(EngineFixtures, AStoppedShellCommandGivesItsNoteApartFromItsOutput)
+{
+    struct Case {
+        const char* fixture;
+        std::optional<QString> note;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"transcript-shell-aborted.json", QStringLiteral("User aborted the command"), QStringLiteral("(no output)")},
+        {"transcript-shell-timeout.json",
+         QStringLiteral("shell tool terminated command after exceeding timeout 2000 ms. If this command is expected to "
+                        "take longer and is not waiting for interactive input, retry with a larger timeout value in "
+                        "milliseconds."),
+         QStringLiteral("started")},
+        {"transcript-shell-failed.json", std::nullopt, QStringLiteral("oops")},
+        {"transcript.json", std::nullopt, QStringLiteral("hello\nREADME.md\nlogo.png\nsrc")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const auto transcript = json::decode<std::vector<OCMessage>>(engineFixture(c.fixture));
+        const OCMessagePart* bash = toolPart(transcript, "bash");
+        ASSERT_NE(bash, nullptr);
+        EXPECT_EQ(bash->toolStatus(), OCMessagePart::ToolStatus::completed);
+        EXPECT_EQ(shellStopNote(*bash), c.note);
+        EXPECT_EQ(bash->toolPresentation(), (OCToolPresentation{OCToolPresentation::RawCode{c.shown}}));
+    }
 }
 
 TEST(EngineFixtures, ErrorsCarryTheirTextFromData)

@@ -243,6 +243,70 @@ TEST_F(Sessions, DeletingPicksTheNextSibling)
     }
 }
 
+TEST_F(Sessions, AChatDeletedJustBeforeLeavingItsFolderStaysGoneFromThatFolder)
+{
+    const QString folderA = folder;
+    const QString folderB = h.project(QStringLiteral("b"));
+    const OCSession a1 = chatSession(QStringLiteral("a1"), 2, folderA, QStringLiteral("Doomed"));
+    const OCSession a2 = chatSession(QStringLiteral("a2"), 1, folderA);
+    const OCSession b1 = chatSession(QStringLiteral("b1"), 1, folderB);
+    h.reducer().sessionsCacheStore.save(folderA, {a1, a2});
+    h.reducer().sessionsCacheStore.save(folderB, {b1});
+    h.engine.answerJson("DELETE", "/session/a1", 200, "true");
+    // Folder a lists what is left; folder b's list never comes, so the switch there keeps its cache.
+    h.engine.http().setFallback([&](const TestHttpServer::Request& request) {
+        TestHttpServer::Response answer = TestHttpServer::json(200, listJson({a2}));
+        answer.neverAnswer = request.header("x-opencode-directory") != folderA.toUtf8();
+        return answer;
+    });
+    State initial = h.readyState(folderA);
+    initial.sessions = {a1, a2};
+    initial.cachedSessionsByWorkspace = {{folderA, {a1, a2}}, {folderB, {b1}}};
+    auto store = makeStore(initial);
+
+    store->send(actions::RequestDeleteChat{a1.id},
+                [&](State& s) { s.pendingDeletion = PendingDeletionTarget::chat(a1.id, a1.title); });
+    store->send(actions::ConfirmDeletion{});
+    store->send(actions::SetWorkspace{folderB}, [&](State& s) {
+        s.workspacePath = folderB;
+        s.recentWorkspaces = {folderB};
+        s.recentLocalDirectories = {folderB};
+        s.sessions = {b1};
+    });
+    store->receive(actions::SessionDeleted{a1.id, {a2}, std::nullopt, folderA}, [&](State& s) {
+        s.pendingDeletion.reset();
+        s.cachedSessionsByWorkspace.insert(folderA, {a2});
+    }, 20000);
+    EXPECT_EQ(h.reducer().sessionsCacheStore.load(folderA), std::vector<OCSession>{a2}); // a relaunch reads it
+    EXPECT_EQ(h.reducer().sessionsCacheStore.load(folderB), std::vector<OCSession>{b1});
+
+    // Back in folder a, before the engine lists it again: the chat stays gone.
+    store->send(actions::SetWorkspace{folderA}, [&](State& s) {
+        s.workspacePath = folderA;
+        s.recentWorkspaces = {folderA, folderB};
+        s.recentLocalDirectories = {folderA, folderB};
+        s.sessions = {a2};
+    });
+    store->receive(actions::SessionsLoaded{{a2}, folderA}, {}, 20000);
+}
+
+TEST_F(Sessions, AnotherFoldersChatDeletedFromTheSidebarLeavesThatFoldersList)
+{
+    const QString other = h.project(QStringLiteral("other"));
+    const OCSession theirs = chatSession(QStringLiteral("theirs"), 2, other);
+    const OCSession kept = chatSession(QStringLiteral("kept"), 1, other);
+    const OCSession mine = chatSession(QStringLiteral("mine"), 1, folder);
+    h.reducer().sessionsCacheStore.save(other, {theirs, kept});
+    State initial = h.readyState(folder);
+    initial.sessions = {mine};
+    initial.cachedSessionsByWorkspace = {{other, {theirs, kept}}, {folder, {mine}}};
+    auto store = makeStore(initial);
+
+    store->send(actions::SessionDeleted{theirs.id, {mine}, std::nullopt, folder},
+                [&](State& s) { s.cachedSessionsByWorkspace.insert(other, {kept}); });
+    EXPECT_EQ(h.reducer().sessionsCacheStore.load(other), std::vector<OCSession>{kept});
+}
+
 TEST_F(Sessions, DeletionFailuresAndRefusalsShowTheirBanner)
 {
     State noEngine = h.readyState(folder);
@@ -400,7 +464,7 @@ TEST_F(Sessions, LateResultsStayWithTheChatAndFolderTheyWereMadeFor)
              s.unsentPrompts[1].sessionID = createdForB2.id;
          }},
         {"the list after a deletion in another folder", actions::SessionDeleted{a1.id, {}, std::nullopt, folderA},
-         [](State&) {}},
+         [&](State& s) { s.cachedSessionsByWorkspace.insert(folderA, {}); }},
         {"an empty list asked for another folder", actions::SessionsLoaded{{}, folderA}, [](State&) {}},
     };
     for (const Case& c : cases) {
