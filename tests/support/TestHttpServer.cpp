@@ -11,6 +11,7 @@ struct TestHttpServer::Connection {
     bool busy = false;      // an answer is pending on this connection
     bool streaming = false; // held open for push()
     bool cutBeforeLastChunk = false;
+    bool carriedRequest = false; // a request arrived on it (Qt may open a spare one it never uses)
 };
 
 QByteArray TestHttpServer::Request::header(const QByteArray& name) const
@@ -115,7 +116,8 @@ int TestHttpServer::openConnections() const
 {
     int open = 0;
     for (const auto& connection : m_connections)
-        if (connection->socket && connection->socket->state() == QAbstractSocket::ConnectedState)
+        if (connection->carriedRequest && connection->socket
+            && connection->socket->state() == QAbstractSocket::ConnectedState)
             ++open;
     return open;
 }
@@ -218,6 +220,7 @@ void TestHttpServer::takeRequests(const std::shared_ptr<Connection>& connection)
         const qsizetype headerEnd = connection->buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0)
             return;
+        connection->carriedRequest = true;
         const QByteArray head = connection->buffer.left(headerEnd);
         QList<QByteArray> lines = head.split('\n');
         Request request;

@@ -94,7 +94,9 @@ public:
     void clearRequests() { m_requests.clear(); }
     // Runs the event loop until `count` requests have arrived (false on timeout).
     bool waitForRequests(int count, int timeoutMs = 5000);
-    // Runs the event loop until no client connection is open (false on timeout).
+    // Runs the event loop until no client connection that carried a request is open (false on
+    // timeout). A spare connection Qt opened on a busy machine and never used is not counted: the
+    // code under test never had it to close.
     bool waitForAllClosed(int timeoutMs = 5000);
     int openConnections() const;
     int closedConnections() const { return m_closed; }
