@@ -134,6 +134,13 @@ QStringList FilesSubTab::rowOrder() const
     return paths;
 }
 
+std::optional<QString> FilesSubTab::error() const
+{
+    if (!m_failure)
+        return std::nullopt;
+    return m_failure->engineFailure.value_or(FilesTexts::notReady(m_context.language()));
+}
+
 QMenu* FilesSubTab::rowMenu() const
 {
     return m_menu;
@@ -216,7 +223,7 @@ void FilesSubTab::stop()
     m_currentPath = QStringLiteral(".");
     m_nodes.clear();
     m_loading = false;
-    m_error.reset();
+    m_failure.reset();
     m_selectedFilePath.reset();
     m_previewContent.reset();
     m_previewLoading = false;
@@ -268,12 +275,12 @@ void FilesSubTab::reload()
     m_loading = false;
     const auto descriptor = m_store.state().runtimeDescriptor;
     if (!descriptor) {
-        m_error = FilesTexts::notReady(m_context.language());
+        m_failure = ListingFailure{};
         showListing();
         return;
     }
     m_loading = true;
-    m_error.reset();
+    m_failure.reset();
     showListing();
     m_listToken = CancellationToken();
     fetchListing(QPointer<FilesSubTab>(this), m_client, generation, *descriptor, m_currentPath, requestDirectory(),
@@ -297,7 +304,7 @@ QCoro::Task<> FilesSubTab::fetchListing(QPointer<FilesSubTab> self, FilesClient 
         co_return;
     self->m_loading = false;
     if (failure)
-        self->m_error = failure;
+        self->m_failure = ListingFailure{failure};
     else
         self->m_nodes = std::move(nodes);
     self->showListing();
@@ -356,11 +363,11 @@ void FilesSubTab::showListing()
     divider.setColor(QPalette::Window, theme.border.qColor());
     m_listDivider->setPalette(divider);
 
-    if (m_error) {
+    if (const auto shownError = error()) {
         m_listPage = ListPage::error;
         m_listState->setSymbol(QStringLiteral("exclamationmark.triangle"), 28, ComposerStyle::systemOrange());
         m_listState->setTitle(FilesTexts::loadFailed(language), ComposerStyle::secondary(theme));
-        m_listState->setDetail(*m_error, ComposerStyle::tertiary(theme));
+        m_listState->setDetail(*shownError, ComposerStyle::tertiary(theme));
         m_listState->setButtonText(FilesTexts::retry(language));
         m_listState->setButtonColours(theme.accent.qColor(), theme.background.qColor());
         m_listStack->setCurrentWidget(m_listState);

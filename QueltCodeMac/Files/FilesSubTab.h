@@ -43,7 +43,8 @@ public:
     const QString& currentPath() const { return m_currentPath; }
     const std::optional<QString>& selectedFilePath() const { return m_selectedFilePath; }
     bool isLoading() const { return m_loading; }
-    const std::optional<QString>& error() const { return m_error; }
+    // The listing's failure as shown, in the current language.
+    std::optional<QString> error() const;
     ListPage listPage() const { return m_listPage; }
 
     FilesBreadcrumb* breadcrumb() const { return m_breadcrumb; }
@@ -110,7 +111,12 @@ private:
     QString m_currentPath = QStringLiteral(".");
     std::vector<OCFileNode> m_nodes;
     bool m_loading = false;
-    std::optional<QString> m_error;
+    // Why the listing failed: no engine to ask, or the engine's own failure. Kept as the reason,
+    // not as shown text, so a language switch words it anew.
+    struct ListingFailure {
+        std::optional<QString> engineFailure; // none: there was no engine
+    };
+    std::optional<ListingFailure> m_failure;
     std::optional<QString> m_selectedFilePath;
     std::optional<OCFileContent> m_previewContent;
     bool m_previewLoading = false;

@@ -7,7 +7,6 @@
 #include "Icons/IconRegistry.h"
 #include "Sidebar/AppSidebar.h"
 #include "Sidebar/SidebarHeader.h"
-#include "Support/L10n.h"
 #include "Theme/UiContext.h"
 
 #include <QAction>
@@ -296,13 +295,7 @@ void RootView::presentSettings(bool presented)
 
 void RootView::askDeletion(const PendingDeletionTarget& target)
 {
-    const AppLanguage language = m_context.language();
-    const DeletionAlert alert{
-        .title = RootViewTexts::deleteChatTitle(language),
-        .message = L10n::deletionMessage(language, target.title),
-        .cancelText = RootViewTexts::cancelButton(language),
-        .deleteText = RootViewTexts::deleteButton(language),
-    };
+    const DeletionAlert alert = DeletionAlert::asked(m_context.language(), target.title);
     const quint64 ask = ++m_deletionAsk;
     m_deletionAlertOpen = true;
     auto close = m_environment.presentDeletionAlert(this, alert, [guard = QPointer<RootView>(this), ask](DeletionAnswer answer) {

@@ -1,5 +1,8 @@
 #include "RootViewDeletionAlert.h"
 
+#include "RootViewTexts.h"
+
+#include "Support/L10n.h"
 #include "Support/MnemonicText.h"
 
 #include <QLabel>
@@ -8,6 +11,16 @@
 #include <QPushButton>
 
 #include <memory>
+
+DeletionAlert DeletionAlert::asked(AppLanguage language, const std::optional<QString>& chatTitle)
+{
+    return DeletionAlert{
+        .title = RootViewTexts::deleteChatTitle(language),
+        .message = L10n::deletionMessage(language, chatTitle),
+        .cancelText = RootViewTexts::cancelButton(language),
+        .deleteText = RootViewTexts::deleteButton(language),
+    };
+}
 
 DeletionAlertPresenter liveDeletionAlertPresenter()
 {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Models/AppLanguage.h"
+
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -12,6 +15,9 @@ struct DeletionAlert {
     QString message;
     QString cancelText;
     QString deleteText;
+
+    // The question about the chat titled `chatTitle`, all of it in `language`.
+    static DeletionAlert asked(AppLanguage language, const std::optional<QString>& chatTitle);
 
     bool operator==(const DeletionAlert&) const = default;
 };

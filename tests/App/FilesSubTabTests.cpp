@@ -155,6 +155,33 @@ TEST_F(FilesSubTabTest, WithoutAnEngineShowsNotReadyAndLoadsOnceItRuns)
     EXPECT_TRUE(recording.sent.empty());
 }
 
+// The missing engine is worded in the language of the moment, not the one it was first noticed in.
+TEST_F(FilesSubTabTest, TheNotReadyMessageFollowsALanguageSwitch)
+{
+    struct Row {
+        AppLanguage from, to;
+        QString title, detail, button;
+    };
+    const std::vector<Row> rows{
+        {AppLanguage::ru, AppLanguage::en, QStringLiteral("Couldn't load files"), QStringLiteral("Sidecar not ready"),
+         QStringLiteral("Retry")},
+        {AppLanguage::en, AppLanguage::ru, QStringLiteral("Не удалось загрузить"), QStringLiteral("Сидекар не запущен"),
+         QStringLiteral("Повторить")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.detail.toStdString());
+        context.setLanguage(row.from);
+        make(false);
+        ASSERT_EQ(view->listPage(), FilesSubTab::ListPage::error);
+        context.setLanguage(row.to);
+        EXPECT_EQ(view->listState()->title(), row.title);
+        EXPECT_EQ(view->listState()->detail(), row.detail);
+        EXPECT_EQ(view->listState()->button()->text(), row.button);
+        EXPECT_EQ(view->error(), row.detail);
+        view.reset();
+    }
+}
+
 TEST_F(FilesSubTabTest, AFailedListingShowsItsErrorUntilRetrySucceeds)
 {
     make();
