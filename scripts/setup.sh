@@ -9,7 +9,7 @@ PACKAGES=(
   qcoro-qt6-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11 libsecret-tools
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core at-spi2-core
   util-linux procps
 )
 
