@@ -11,16 +11,6 @@
 #include <QApplication>
 #include <QStyleFactory>
 
-extern "C" const char* __asan_default_options()
-{
-    return "detect_leaks=0";
-}
-
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libglib-2.0.so\nleak:libgio-2.0.so\nleak:libsecret-1.so\nleak:libdbus-1.so\nleak:libfontconfig.so\n";
-}
-
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);

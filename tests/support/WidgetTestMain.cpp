@@ -5,17 +5,6 @@
 #include <QApplication>
 #include <QStyleFactory>
 
-// The same sanitizer settings as the core test main (TestMain.cpp), which widget tests replace.
-extern "C" const char* __asan_default_options()
-{
-    return "detect_leaks=0";
-}
-
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libglib-2.0.so\nleak:libgio-2.0.so\nleak:libsecret-1.so\nleak:libdbus-1.so\nleak:libfontconfig.so\n";
-}
-
 // Widget tests run inside one QApplication on the offscreen platform, with the style the app uses,
 // so that screenshots look the same on every machine.
 int main(int argc, char** argv)
