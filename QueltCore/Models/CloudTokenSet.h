@@ -27,3 +27,5 @@ struct CloudTokenSet {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(CloudTokenSet);

@@ -416,6 +416,17 @@ QJsonObject encodeFields(const T& v)
     return object;
 }
 
+// A record's field-by-field coding is the largest instantiation here, and every unit that reads or
+// writes the record would compile its own copy. The record's header therefore declares it with
+// QUELT_JSON_EXTERN_RECORD(T), after the record, and one source file of the core compiles it with
+// QUELT_JSON_RECORD(T); other units call that one copy.
+#define QUELT_JSON_EXTERN_RECORD(T)                                                                  \
+    extern template T json::decodeFields<T>(const QJsonValue&, json::Path&);                         \
+    extern template QJsonObject json::encodeFields<T>(const T&)
+#define QUELT_JSON_RECORD(T)                                                                         \
+    template T json::decodeFields<T>(const QJsonValue&, json::Path&);                                \
+    template QJsonObject json::encodeFields<T>(const T&)
+
 template <class T>
     requires(HasCustomFromJson<T> || HasCustomToJson<T> || Record<T>)
 T Codec<T>::decode(const QJsonValue& v, Path& path)

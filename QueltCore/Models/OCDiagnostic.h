@@ -47,3 +47,7 @@ struct OCDiagnostic {
                           json::field("range", &OCDiagnostic::range)};
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(OCDiagnosticPosition);
+QUELT_JSON_EXTERN_RECORD(OCDiagnosticRange);
+QUELT_JSON_EXTERN_RECORD(OCDiagnostic);

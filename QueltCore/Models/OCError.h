@@ -18,3 +18,5 @@ struct OCError {
     // text is taken from "data", or every engine error would reach the user without its text.
     static OCError fromJson(const QJsonValue& value, json::Path& path);
 };
+
+QUELT_JSON_EXTERN_RECORD(OCError);

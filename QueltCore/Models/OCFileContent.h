@@ -25,3 +25,5 @@ struct OCFileContent {
                           json::field("mimeType", &OCFileContent::mimeType)};
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(OCFileContent);

@@ -21,3 +21,5 @@ struct OCFileNode {
                           json::field("size", &OCFileNode::size)};
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(OCFileNode);

@@ -32,3 +32,5 @@ struct OCMessage {
         return FieldSet{json::field("info", &OCMessage::info), json::field("parts", &OCMessage::parts)};
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(OCMessage);

@@ -27,3 +27,5 @@ struct OCMessageInfo {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(OCMessageInfo);

@@ -54,3 +54,5 @@ struct json::EnumNames<OCMessagePart::ToolStatus> {
         {OCMessagePart::ToolStatus::error, "error"},
     }};
 };
+
+QUELT_JSON_EXTERN_RECORD(OCMessagePart);

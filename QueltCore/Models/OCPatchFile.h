@@ -27,3 +27,5 @@ struct OCPatchFile {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(OCPatchFile);

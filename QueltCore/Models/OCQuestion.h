@@ -41,3 +41,6 @@ struct OCQuestion {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(OCQuestionOption);
+QUELT_JSON_EXTERN_RECORD(OCQuestion);

@@ -38,3 +38,5 @@ struct OCSession {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(OCSession);

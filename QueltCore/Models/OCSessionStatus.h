@@ -17,3 +17,5 @@ struct OCSessionStatus {
                           json::field("message", &OCSessionStatus::message), json::field("next", &OCSessionStatus::next)};
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(OCSessionStatus);

@@ -22,3 +22,5 @@ struct OCTime {
         return FieldSet{json::field("created", &OCTime::created), json::field("completed", &OCTime::completed)};
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(OCTime);

@@ -17,3 +17,5 @@ struct OCTodo {
                           json::field("priority", &OCTodo::priority)};
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(OCTodo);

@@ -17,3 +17,5 @@ struct OCTokens {
                           json::field("reasoning", &OCTokens::reasoning), json::field("total", &OCTokens::total)};
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(OCTokens);

@@ -51,3 +51,5 @@ struct OCToolInput {
         return json::decodeFieldsLeniently<OCToolInput>(value, path);
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(OCToolInput);

@@ -52,3 +52,5 @@ struct OCToolMetadata {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(OCToolMetadata);

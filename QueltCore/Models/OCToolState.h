@@ -31,3 +31,5 @@ struct OCToolState {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(OCToolState);

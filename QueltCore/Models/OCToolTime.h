@@ -23,3 +23,5 @@ struct OCToolTime {
                           json::fieldWith<CompactedFlagCodec>("compacted", &OCToolTime::compacted)};
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(OCToolTime);

@@ -17,3 +17,5 @@ struct SidecarHealthResponse {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(SidecarHealthResponse);

@@ -38,3 +38,5 @@ inline auto SidecarHealthSnapshot::jsonFields()
         json::field("retryBudgetRemaining", &SidecarHealthSnapshot::retryBudgetRemaining),
     };
 }
+
+QUELT_JSON_EXTERN_RECORD(SidecarHealthSnapshot);

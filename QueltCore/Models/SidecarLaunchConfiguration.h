@@ -68,3 +68,5 @@ inline auto SidecarLaunchConfiguration::jsonFields()
         json::field("environment", &C::environment),
     };
 }
+
+QUELT_JSON_EXTERN_RECORD(SidecarLaunchConfiguration);

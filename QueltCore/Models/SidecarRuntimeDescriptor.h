@@ -31,3 +31,5 @@ struct SidecarRuntimeDescriptor {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(SidecarRuntimeDescriptor);

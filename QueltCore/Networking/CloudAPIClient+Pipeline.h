@@ -76,3 +76,5 @@ struct DeletionResponse {
 };
 
 } // namespace cloud_api_detail
+
+QUELT_JSON_EXTERN_RECORD(cloud_api_detail::DeletionResponse);

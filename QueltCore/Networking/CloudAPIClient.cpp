@@ -219,3 +219,5 @@ QNetworkRequest CloudAPIClient::previewDeployEventsRequest(QString id) const
         request.setRawHeader("Authorization", "Bearer " + headerValue(*m_accessToken));
     return request;
 }
+
+QUELT_JSON_RECORD(cloud_api_detail::DeletionResponse);

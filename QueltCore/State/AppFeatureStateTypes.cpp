@@ -43,3 +43,8 @@ QString toString(PasswordStatus status)
 }
 
 } // namespace AppFeature
+
+QUELT_JSON_RECORD(AppFeature::Selection);
+QUELT_JSON_RECORD(AppFeature::PendingDeletionTarget);
+QUELT_JSON_RECORD(AppFeature::SelectedLocation);
+QUELT_JSON_RECORD(AppFeature::SessionWithLocation);

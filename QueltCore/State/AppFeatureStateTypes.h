@@ -150,3 +150,8 @@ struct json::EnumNames<AppFeature::AuthStatus> {
         {AppFeature::AuthStatus::failed, "failed"},
     }};
 };
+
+QUELT_JSON_EXTERN_RECORD(AppFeature::Selection);
+QUELT_JSON_EXTERN_RECORD(AppFeature::PendingDeletionTarget);
+QUELT_JSON_EXTERN_RECORD(AppFeature::SelectedLocation);
+QUELT_JSON_EXTERN_RECORD(AppFeature::SessionWithLocation);

@@ -188,3 +188,10 @@ struct PaymentHistoryEntry {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(PlanDefinition);
+QUELT_JSON_EXTERN_RECORD(PlansEnvelope);
+QUELT_JSON_EXTERN_RECORD(UsageSummary);
+QUELT_JSON_EXTERN_RECORD(UsageEnvelope);
+QUELT_JSON_EXTERN_RECORD(Subscription);
+QUELT_JSON_EXTERN_RECORD(PaymentHistoryEntry);

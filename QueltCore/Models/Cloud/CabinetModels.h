@@ -115,3 +115,9 @@ struct CabinetSnapshot {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(CabinetDailyPoint);
+QUELT_JSON_EXTERN_RECORD(CabinetForecast);
+QUELT_JSON_EXTERN_RECORD(CabinetUsage);
+QUELT_JSON_EXTERN_RECORD(CabinetServer);
+QUELT_JSON_EXTERN_RECORD(CabinetSnapshot);

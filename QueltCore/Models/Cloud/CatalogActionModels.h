@@ -97,3 +97,7 @@ struct CatalogActionResult {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(CatalogLogEntry);
+QUELT_JSON_EXTERN_RECORD(CatalogStatusPanel);
+QUELT_JSON_EXTERN_RECORD(CatalogActionResult);

@@ -221,3 +221,10 @@ struct CatalogEnvelope {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(CatalogMetrics);
+QUELT_JSON_EXTERN_RECORD(CatalogEntry);
+QUELT_JSON_EXTERN_RECORD(CatalogSummary);
+QUELT_JSON_EXTERN_RECORD(CatalogOverviewItem);
+QUELT_JSON_EXTERN_RECORD(CatalogOperations);
+QUELT_JSON_EXTERN_RECORD(CatalogEnvelope);

@@ -224,3 +224,11 @@ struct CloudAccountDeletionResponse {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(CloudHealthResponse);
+QUELT_JSON_EXTERN_RECORD(CloudAuthSession);
+QUELT_JSON_EXTERN_RECORD(CloudMagicLinkChallenge);
+QUELT_JSON_EXTERN_RECORD(CloudPolicyConsent);
+QUELT_JSON_EXTERN_RECORD(CloudAuthProfile);
+QUELT_JSON_EXTERN_RECORD(CloudPasswordState);
+QUELT_JSON_EXTERN_RECORD(CloudAccountDeletionResponse);

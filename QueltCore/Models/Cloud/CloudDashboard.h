@@ -74,3 +74,6 @@ struct CloudDashboardSnapshot {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(CloudDashboardContext);
+QUELT_JSON_EXTERN_RECORD(CloudDashboardSnapshot);

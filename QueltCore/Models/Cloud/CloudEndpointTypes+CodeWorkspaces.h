@@ -93,3 +93,5 @@ struct CloudCodeWorkspace {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(CloudCodeWorkspace);

@@ -153,3 +153,12 @@ struct ProviderSpendResponse {
                           json::field("recent", &ProviderSpendResponse::recent)};
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(ProviderKeyEntry);
+QUELT_JSON_EXTERN_RECORD(ProviderKeyStateResponse);
+QUELT_JSON_EXTERN_RECORD(ProviderKeyRevealEntry);
+QUELT_JSON_EXTERN_RECORD(ProviderKeyRevealResponse);
+QUELT_JSON_EXTERN_RECORD(ProviderKeyMutationResult);
+QUELT_JSON_EXTERN_RECORD(ProviderSpendSummaryRow);
+QUELT_JSON_EXTERN_RECORD(ProviderSpendEntryRow);
+QUELT_JSON_EXTERN_RECORD(ProviderSpendResponse);

@@ -85,3 +85,11 @@ struct GenericOKResponse {
 
     static auto jsonFields() { return FieldSet{json::field("ok", &GenericOKResponse::ok)}; }
 };
+
+QUELT_JSON_EXTERN_RECORD(RelayRegisterInput);
+QUELT_JSON_EXTERN_RECORD(RelayConnectInput);
+QUELT_JSON_EXTERN_RECORD(RelayOpenInput);
+QUELT_JSON_EXTERN_RECORD(RelayAttachInput);
+QUELT_JSON_EXTERN_RECORD(RelayPushInput);
+QUELT_JSON_EXTERN_RECORD(RelayDiscoverResponse);
+QUELT_JSON_EXTERN_RECORD(GenericOKResponse);

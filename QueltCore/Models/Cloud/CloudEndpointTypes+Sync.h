@@ -61,3 +61,10 @@ struct SyncMessagesResponse {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(SyncSessionsPush);
+QUELT_JSON_EXTERN_RECORD(SyncCountResponse);
+QUELT_JSON_EXTERN_RECORD(SyncSessionsResponse);
+QUELT_JSON_EXTERN_RECORD(SyncMessagesPush);
+QUELT_JSON_EXTERN_RECORD(SyncMessagesCountResponse);
+QUELT_JSON_EXTERN_RECORD(SyncMessagesResponse);

@@ -53,3 +53,6 @@ struct CloudCatalogActionResult {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(CloudAuthBootstrapResult);
+QUELT_JSON_EXTERN_RECORD(CloudCatalogActionResult);

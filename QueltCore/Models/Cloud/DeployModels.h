@@ -182,3 +182,10 @@ struct DeployRunResponse {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(ManagedService);
+QUELT_JSON_EXTERN_RECORD(DeploymentTarget);
+QUELT_JSON_EXTERN_RECORD(ServersEnvelope);
+QUELT_JSON_EXTERN_RECORD(DeploymentVersion);
+QUELT_JSON_EXTERN_RECORD(DeployRunRequest);
+QUELT_JSON_EXTERN_RECORD(DeployRunResponse);

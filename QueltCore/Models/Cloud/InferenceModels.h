@@ -69,3 +69,7 @@ struct InferenceResponse {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(InferenceRequest);
+QUELT_JSON_EXTERN_RECORD(InferenceUsage);
+QUELT_JSON_EXTERN_RECORD(InferenceResponse);

@@ -157,3 +157,7 @@ struct PreviewDeployEvent {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(PreviewDeployRequest);
+QUELT_JSON_EXTERN_RECORD(PreviewDeployRun);
+QUELT_JSON_EXTERN_RECORD(PreviewDeployEvent);

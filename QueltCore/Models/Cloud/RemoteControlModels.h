@@ -198,3 +198,14 @@ struct ShareJoinResult {
         };
     }
 };
+
+QUELT_JSON_EXTERN_RECORD(DiscoveredMac);
+QUELT_JSON_EXTERN_RECORD(RelayOpenResult);
+QUELT_JSON_EXTERN_RECORD(RelayAttachResult);
+QUELT_JSON_EXTERN_RECORD(RelayRegisterResult);
+QUELT_JSON_EXTERN_RECORD(RelayPushResult);
+QUELT_JSON_EXTERN_RECORD(RelayPullItem);
+QUELT_JSON_EXTERN_RECORD(RelayPullResult);
+QUELT_JSON_EXTERN_RECORD(RelayStatusResult);
+QUELT_JSON_EXTERN_RECORD(SessionShare);
+QUELT_JSON_EXTERN_RECORD(ShareJoinResult);
