@@ -21,8 +21,6 @@ struct FieldSetBase;
 
 template <std::size_t... I, class... Fs>
 struct FieldSetBase<std::index_sequence<I...>, Fs...> : FieldSlot<I, Fs>... {
-    constexpr explicit FieldSetBase(Fs... fields) : FieldSlot<I, Fs>{fields}... {}
-
     // Calls fn(field...) with every field in declaration order.
     template <class Fn>
     constexpr decltype(auto) apply(Fn&& fn) const
@@ -31,10 +29,11 @@ struct FieldSetBase<std::index_sequence<I...>, Fs...> : FieldSlot<I, Fs>... {
     }
 };
 
+// An aggregate: FieldSet{json::field(...), ...} builds each field in its slot. A constructor taking
+// the fields would copy them, and for fields that carry a fallback value that copy is real code,
+// emitted once per record.
 template <class... Fs>
-struct FieldSet : FieldSetBase<std::index_sequence_for<Fs...>, Fs...> {
-    constexpr FieldSet(Fs... fields) : FieldSetBase<std::index_sequence_for<Fs...>, Fs...>(fields...) {}
-};
+struct FieldSet : FieldSetBase<std::index_sequence_for<Fs...>, Fs...> {};
 
 template <class... Fs>
 FieldSet(Fs...) -> FieldSet<Fs...>;
