@@ -16,6 +16,7 @@
 //       }
 //   };
 //
+// (followed by QUELT_JSON_EXTERN_RECORD(OCTime); and compiled once with QUELT_JSON_RECORD, below)
 // and json::decode<OCTime>(bytes) / json::encode(value) do the rest:
 // - a non-optional field is required: a missing key or a null fails;
 // - an optional field is empty when its key is missing or null;
