@@ -16,6 +16,8 @@
 #include <type_traits>
 #include <variant>
 
+#include <gtest/gtest.h>
+
 // Runs a task to its end on a nested event loop, bounded in time. Unlike QCoro::waitFor it keeps a
 // thrown exception (the operations fail by throwing) and never hangs a test.
 namespace cloud_test {
@@ -100,6 +102,35 @@ std::optional<E> failure(QCoro::Task<T> task, int timeoutMs = 60'000)
 inline QJsonObject jsonObject(const QByteArray& bytes)
 {
     return QJsonDocument::fromJson(bytes).object();
+}
+
+// An object's keys, sorted, to compare what a body holds without its values.
+inline QStringList keysOf(const QJsonObject& object)
+{
+    QStringList keys = object.keys();
+    keys.sort();
+    return keys;
+}
+
+// What every request to the cloud's API carries: its method and target, JSON accepted, and a JSON
+// body only where one is expected.
+struct Expected {
+    QByteArray method;
+    QByteArray target;
+    bool jsonBody = false;
+};
+
+inline void expectRequest(const TestCloudServer::Request& request, const Expected& expected)
+{
+    EXPECT_EQ(request.method, expected.method);
+    EXPECT_EQ(request.target, expected.target);
+    EXPECT_EQ(request.header("accept"), QByteArray("application/json"));
+    if (expected.jsonBody) {
+        EXPECT_EQ(request.header("content-type"), QByteArray("application/json"));
+    } else {
+        EXPECT_FALSE(request.hasHeader("content-type"));
+        EXPECT_TRUE(request.body.isEmpty());
+    }
 }
 
 } // namespace cloud_test

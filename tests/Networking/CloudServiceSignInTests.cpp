@@ -7,15 +7,9 @@
 using namespace cloud_service_test;
 using cloud_test::await;
 using cloud_test::failure;
+using cloud_test::keysOf;
 
 namespace {
-
-QStringList keysOf(const QJsonObject& object)
-{
-    QStringList keys = object.keys();
-    keys.sort();
-    return keys;
-}
 
 QJsonObject bodyOf(const TestCloudServer::Request& request)
 {

@@ -123,8 +123,9 @@ TEST(NetworkSession, ABodyCutShortNeverPassesForTheWholeOne)
             }
         }
         EXPECT_EQ(seen, rounds * inFlight);
-        if (std::string(c.name) == "declared length")
+        if (std::string(c.name) == "declared length") {
             EXPECT_EQ(failures, seen);
+        }
         sharedNetworkManager().clearConnectionCache();
     }
 }
@@ -192,8 +193,8 @@ TEST(NetworkSession, ARequestSentAtMostOnceIsNotRepeatedWhenItsConnectionDrops)
     // Qt re-sends a request whose connection closed before the answer, on a new connection; one
     // that changes something must reach the server once. Kept-alive connections are where a real
     // server drops them, so the request goes on one that already served an answer.
-    for (const QByteArray method : {QByteArray("POST"), QByteArray("PUT"), QByteArray("DELETE")}) {
-        for (const QByteArray body : {QByteArray(R"({"a":1})"), QByteArray()}) {
+    for (const QByteArray& method : {QByteArray("POST"), QByteArray("PUT"), QByteArray("DELETE")}) {
+        for (const QByteArray& body : {QByteArray(R"({"a":1})"), QByteArray()}) {
             SCOPED_TRACE(method.toStdString() + (body.isEmpty() ? " without a body" : " with a body"));
             TestHttpServer server;
             server.setKeepAlive(true);
@@ -209,8 +210,9 @@ TEST(NetworkSession, ARequestSentAtMostOnceIsNotRepeatedWhenItsConnectionDrops)
                 QCoro::waitFor(awaitResponse(sendAtMostOnce(sharedNetworkManager(), request, method, body), {}));
             EXPECT_TRUE(response.isTransportFailure());
             EXPECT_EQ(server.requestCount(method, "/change"), 1);
-            if (!body.isEmpty())
+            if (!body.isEmpty()) {
                 EXPECT_EQ(server.requests().last().body, body);
+            }
             EXPECT_EQ(server.requests().last().header("content-length"), QByteArray::number(body.size()));
             sharedNetworkManager().clearConnectionCache();
         }

@@ -1,7 +1,7 @@
+#include "AppFeatureTestStore.h"
 #include "State/AppFeatureAction.h"
 #include "State/AppFeatureState.h"
 #include "State/Store.h"
-#include "TestStore.h"
 
 #include <QObject>
 
@@ -67,7 +67,7 @@ TEST(AppFeatureStore, AFailedExpectationNeverPrintsASecret)
     {
         ::testing::ScopedFakeTestPartResultReporter reporter(
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-        TestStore<State, Action> store(State{}, reduceForms, Clock::live());
+        AppFeatureTestStore store(State{}, reduceForms, Clock::live());
         store.send(actions::UpdateAuthPassword{QStringLiteral("typed-secret")},
                    [](State& s) { s.authPassword = QStringLiteral("expected-secret"); });
     }
