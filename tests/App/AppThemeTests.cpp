@@ -339,8 +339,9 @@ TEST(ThemeContrast, RatiosFollowTheWcagFormula)
     };
     for (const auto& row : rows) {
         EXPECT_NEAR(ThemeContrast::ratio(row.foreground, row.background), row.ratio, 0.01) << row.foreground.name().toStdString();
-        if (row.foreground.alpha() == 255) // a translucent colour only reads over something else
+        if (row.foreground.alpha() == 255) { // a translucent colour only reads over something else
             EXPECT_NEAR(ThemeContrast::ratio(row.background, row.foreground), row.ratio, 0.01) << "either way round";
+        }
     }
 }
 

@@ -82,9 +82,11 @@ TEST(ChatView, AJumpBuildsTheVisibleRowsAtOnceAndTheRowsAroundThemAfterwards)
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->geometry().bottom() + 1 + 20, screen.list().viewport()->height());
     // Every row that shows is there; none of those above the view yet.
-    for (auto* row : screen.list().viewport()->findChildren<MessageRow*>(Qt::FindDirectChildrenOnly))
-        if (row->isVisible())
+    for (auto* row : screen.list().viewport()->findChildren<MessageRow*>(Qt::FindDirectChildrenOnly)) {
+        if (row->isVisible()) {
             EXPECT_GT(row->geometry().bottom(), 0);
+        }
+    }
     const int builtAtOnce = screen.list().rowWidgetCount();
 
     QCoreApplication::processEvents();

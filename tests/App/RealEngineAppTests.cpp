@@ -232,9 +232,10 @@ protected:
     // Waits for the "sidecar-pid" record (or the app's end) and checks the engine it names.
     void awaitEngine()
     {
-        QTest::qWaitFor([&] { return statusLines().filter(QStringLiteral("sidecar-pid")).size() > 0
-                                     || app.state() == QProcess::NotRunning; },
-                        engineBootBoundMs);
+        // A time-out is not failed here: the checks below say what was missing.
+        (void)QTest::qWaitFor([&] { return statusLines().filter(QStringLiteral("sidecar-pid")).size() > 0
+                                           || app.state() == QProcess::NotRunning; },
+                              engineBootBoundMs);
         const QStringList records = statusLines().filter(QStringLiteral("sidecar-pid"));
         ASSERT_EQ(records.size(), 1) << statusLines().join(QLatin1Char('\n')).toStdString();
         const QString detail = QStringLiteral("\"detail\":\"");
@@ -269,7 +270,7 @@ protected:
         // runs with the app's home.
         const QByteArray homeEntry = "HOME=" + home.toUtf8();
         QList<qint64> left;
-        QTest::qWaitFor([&] { return (left = leftovers(enginePid, homeEntry)).isEmpty(); }, processBoundMs);
+        (void)QTest::qWaitFor([&] { return (left = leftovers(enginePid, homeEntry)).isEmpty(); }, processBoundMs);
         QStringList described;
         for (qint64 pid : left)
             described << QStringLiteral("%1 %2").arg(pid).arg(QString::fromUtf8(

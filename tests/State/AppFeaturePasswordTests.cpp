@@ -188,9 +188,11 @@ TEST(AppFeaturePassword, AProviderKeyThatCannotBeDeletedIsReportedAndTheOthersAr
         s.lastError = QStringLiteral("Some provider keys could not be removed from the keychain.");
     });
     EXPECT_TRUE(h.providerKey(QStringLiteral("gemini")));
-    for (const QString& provider : ProviderKeyLocalStore::storedProviders())
-        if (provider != QLatin1String("gemini"))
+    for (const QString& provider : ProviderKeyLocalStore::storedProviders()) {
+        if (provider != QLatin1String("gemini")) {
             EXPECT_FALSE(h.providerKey(provider)) << provider.toStdString();
+        }
+    }
     EXPECT_FALSE(h.providerKey(QStringLiteral("openai")));
     store.receive(actions::SignedOut{},
                   [](State& s) {

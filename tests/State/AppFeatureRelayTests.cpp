@@ -222,9 +222,11 @@ TEST(AppFeatureRelay, APulledTextBecomesAPromptAndOnlyKnownRepliesToAskedRequest
         },
         20'000));
     EXPECT_FALSE(store->state().isStreaming); // not the open chat
-    for (const auto& request : f.engine.requests())
-        if (request.path == "/session/s1/prompt_async")
+    for (const auto& request : f.engine.requests()) {
+        if (request.path == "/session/s1/prompt_async") {
             EXPECT_TRUE(request.body.contains("\"text\":\"hi\"")) << request.body.toStdString();
+        }
+    }
     store->skipInFlightEffects();
 }
 
