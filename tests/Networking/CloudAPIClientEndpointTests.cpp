@@ -1,5 +1,5 @@
-// The request each endpoint group sends (method, path, query, headers, body) and what it makes of
-// the answer, against the test cloud.
+// The request each health, sign-in, dashboard, relay and provider-key endpoint sends (method, path,
+// query, headers, body) and what it makes of the answer, against the test cloud.
 
 #include "CloudAPITestSupport.h"
 #include "Networking/CloudAPIClient.h"
