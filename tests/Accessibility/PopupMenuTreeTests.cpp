@@ -21,6 +21,8 @@
 #include <chrono>
 #include <future>
 
+namespace popup_menu_tree_tests {
+
 namespace {
 
 // Bounds for conditions, far above what they need on an idle machine (a walk takes well under a second).
@@ -188,3 +190,5 @@ TEST_F(ScreenReaderTreeTest, TheChatMenuOpenedFromTheKeyboardIsInTheTreeWithItsN
         EXPECT_TRUE(recording.sentOf<AppFeature::actions::RequestDeleteChat>().empty());
     }
 }
+
+} // namespace popup_menu_tree_tests

@@ -10,6 +10,8 @@
 #include <memory>
 #include <unistd.h>
 
+namespace app_delegate_tests {
+
 namespace {
 
 QCoro::Task<> waitFor(AsyncEvent event)
@@ -218,3 +220,5 @@ TEST(AppDelegate, TheCrashEndpointComesFromTheVariableWhenSetEvenEmpty)
 }
 
 } // namespace
+
+} // namespace app_delegate_tests

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace app_theme_tests {
+
 namespace {
 
 const std::map<std::string, ThemeColor AppTheme::*>& colourFields()
@@ -370,3 +372,5 @@ TEST(ThemeContrast, TextOnAFillPrefersWhiteThenTheThemesBackground)
 }
 
 } // namespace
+
+} // namespace app_theme_tests

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace chat_accent_contrast_tests {
+
 namespace {
 
 OCPermissionRequest shellPermission()
@@ -94,3 +96,5 @@ TEST(ChatAccentContrast, TextOnTheAccentReadsInEveryTheme)
     }
     QApplication::setPalette(appPalette);
 }
+
+} // namespace chat_accent_contrast_tests

@@ -34,6 +34,8 @@
 #include <QTest>
 #include <QTextEdit>
 
+namespace chat_fixture_widget_tests {
+
 using AppFeature::State;
 
 namespace {
@@ -422,3 +424,5 @@ TEST(RecordedShellCalls, AStoppedCommandReadsAsStoppedWithTheEnginesNoteAsText)
         saveScreenshot(&window.view, QStringLiteral("recorded-shell-%1").arg(QString::fromLatin1(c.fixture).section(u'.', 0, 0)));
     }
 }
+
+} // namespace chat_fixture_widget_tests

@@ -21,6 +21,8 @@
 
 #include <tuple>
 
+namespace chat_part_view_tests {
+
 using namespace chattest;
 
 namespace {
@@ -328,3 +330,5 @@ TEST(CappedTextBox, TheTextSitsOnTheColourOfItsCard)
     EXPECT_EQ(image.pixelColor(inBox), image.pixelColor(besideBox));
     saveScreenshot(&card, QStringLiteral("chat-reasoning-short"));
 }
+
+} // namespace chat_part_view_tests

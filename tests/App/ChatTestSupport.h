@@ -1,22 +1,14 @@
 #pragma once
 
 #include "Models/OCMessage.h"
+#include "State/AppFeatureTestSupport.h"
 
 #include <QString>
 
 #include <vector>
 
-// Transcript values for the chat view tests.
+// Transcript values for the chat view tests (text parts are the store tests' `textPart`).
 namespace chattest {
-
-inline OCMessagePart textPart(const QString& id, const QString& text)
-{
-    OCMessagePart part;
-    part.id = id;
-    part.type = QStringLiteral("text");
-    part.text = text;
-    return part;
-}
 
 inline OCMessagePart typedPart(const QString& id, const QString& type, std::optional<QString> text = std::nullopt)
 {

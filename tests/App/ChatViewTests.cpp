@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+namespace chat_view_tests {
+
 using namespace chattest;
 using AppFeature::State;
 
@@ -317,3 +319,5 @@ TEST(ChatView, TheFilesSubTabReplacesTheTranscriptAndTheTranscriptComesBackFromI
     EXPECT_TRUE(screen.list().isVisible());
     EXPECT_EQ(screen.bar().value(), 0);
 }
+
+} // namespace chat_view_tests

@@ -17,6 +17,8 @@
 
 #include <sys/stat.h>
 
+namespace composer_pasted_data_tests {
+
 namespace {
 
 int modeOf(const QString& path)
@@ -160,3 +162,5 @@ TEST(PastedDataStore, ExtensionsByType)
     for (const auto& [type, extension] : cases)
         EXPECT_EQ(PastedDataStore::extensionForType(QString::fromLatin1(type)), QString::fromLatin1(extension)) << type;
 }
+
+} // namespace composer_pasted_data_tests

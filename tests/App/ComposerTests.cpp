@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+namespace composer_tests {
+
 using namespace AppFeature::actions;
 
 namespace {
@@ -471,3 +473,5 @@ TEST_F(ComposerTest, TheFieldGrowsFromThreeToFourteenLines)
     EXPECT_NEAR(many - six, 8 * line, 2);
     saveScreenshot(composer.get(), QStringLiteral("composer-tall"));
 }
+
+} // namespace composer_tests

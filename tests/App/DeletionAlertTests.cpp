@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace deletion_alert_tests {
+
 TEST(DeletionAlert, AllOfItIsInTheLanguageAndTheMessageReadsOnAFewWideLines)
 {
     struct Row {
@@ -59,3 +61,5 @@ TEST(DeletionAlert, AllOfItIsInTheLanguageAndTheMessageReadsOnAFewWideLines)
         close();
     }
 }
+
+} // namespace deletion_alert_tests

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace dev_loop_reporter_tests {
+
 namespace {
 
 QByteArray contents(const QString& path)
@@ -170,3 +172,5 @@ TEST(DevLoopReporter, TheDelayBecomesWholeNanosecondsWithinRange)
 }
 
 } // namespace
+
+} // namespace dev_loop_reporter_tests

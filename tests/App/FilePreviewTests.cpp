@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace file_preview_tests {
+
 using namespace filestest;
 using FilePreviewContent::Kind;
 
@@ -208,3 +210,5 @@ TEST_F(FilePreviewTest, TheEngineStoppingShowsThePlaceholderAndKeepsTheRowChosen
     EXPECT_EQ(pane()->page(), FilePreviewPane::Page::text);
     EXPECT_EQ(view->listPage(), FilesSubTab::ListPage::rows);
 }
+
+} // namespace file_preview_tests

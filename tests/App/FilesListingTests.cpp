@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace files_listing_tests {
+
 using FilesListing::Crumb;
 
 TEST(FilesListing, TheListedFolderIsTheChatsOwnElseTheProjects)
@@ -114,3 +116,5 @@ TEST(FilesListing, LocalPathsStayInsideTheListedFolder)
             EXPECT_EQ(local, std::nullopt) << directory << " " << path;
     }
 }
+
+} // namespace files_listing_tests

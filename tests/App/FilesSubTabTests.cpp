@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+namespace files_sub_tab_tests {
+
 using namespace filestest;
 
 namespace {
@@ -379,3 +381,5 @@ TEST(FilesBreadcrumb, ADeepPathKeepsTheRootAndItsLastCrumbsWhole)
         saveScreenshot(&window, QStringLiteral("files-breadcrumb-deep-%1").arg(c.width));
     }
 }
+
+} // namespace files_sub_tab_tests

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace icon_registry_tests {
+
 namespace {
 
 TEST(IconRegistry, EverySymbolMapsToAVendoredIconThatRenders)
@@ -160,3 +162,5 @@ TEST(IconRegistry, SheetOfEverySymbolForAPersonToLookAt)
 }
 
 } // namespace
+
+} // namespace icon_registry_tests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace inline_markdown_tests {
+
 namespace {
 
 // A compact picture of the runs: styled text in markers, so a row of the table reads like the input.
@@ -197,3 +199,5 @@ TEST(InlineMarkdown, LongRunsOfUnmatchedMarkersStayLiteral)
 }
 
 } // namespace
+
+} // namespace inline_markdown_tests

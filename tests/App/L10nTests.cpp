@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace l10n_tests {
+
 namespace {
 
 struct TitleCase {
@@ -73,3 +75,5 @@ TEST(L10n, MenuItemsFollowTheLanguageButUpdatesStayEnglish)
 }
 
 } // namespace
+
+} // namespace l10n_tests

@@ -37,6 +37,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace language_switch_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -347,3 +349,5 @@ TEST(LanguageSwitch, EveryTextOfEveryScreenFollowsAtOnce)
     QApplication::setCursorFlashTime(flashTime);
     QApplication::setPalette(appPalette);
 }
+
+} // namespace language_switch_tests

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace main_window_tests {
+
 namespace {
 
 QAction* action(QWidget& window, const char* name)
@@ -173,3 +175,5 @@ TEST(MainWindow, QuitReachesEveryWindow)
 }
 
 } // namespace
+
+} // namespace main_window_tests

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace onboarding_slides_tests {
+
 using namespace AppFeature;
 using namespace onboardingtest;
 
@@ -283,3 +285,5 @@ TEST_F(OnboardingSlidesTest, AtTheSmallestWindowThePageScrollsRatherThanSquashin
     EXPECT_GE(v.slide()->height(), 440);
     saveScreenshot(&v, QStringLiteral("onboarding-quelt-small-en"));
 }
+
+} // namespace onboarding_slides_tests

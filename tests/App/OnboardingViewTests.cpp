@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace onboarding_view_tests {
+
 using namespace AppFeature;
 using namespace onboardingtest;
 
@@ -390,3 +392,5 @@ TEST_F(OnboardingDemoTest, WithoutAProjectFolderTheDemoPromptBecomesTheDraftAndN
     EXPECT_TRUE(h.requestsTo("POST", "/session").isEmpty());
     EXPECT_TRUE(store->state().messages.isEmpty());
 }
+
+} // namespace onboarding_view_tests

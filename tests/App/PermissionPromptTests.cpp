@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace permission_prompt_tests {
+
 namespace {
 
 using AppFeature::actions::ApprovePermission;
@@ -171,3 +173,5 @@ TEST(PermissionPrompt, TheKeyMonitorIsRemovedWhenThePromptLeavesTheScreen)
     prompt->show();
     EXPECT_TRUE(prompt->keyMonitor()->isInstalled());
 }
+
+} // namespace permission_prompt_tests

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace project_chip_tests {
+
 using namespace AppFeature::actions;
 
 namespace {
@@ -108,3 +110,5 @@ TEST_F(ProjectChipTest, ALongFolderNameIsShortenedInTheMiddle)
     EXPECT_EQ(chip->folderLabel(), name);
     saveScreenshot(chip.get(), QStringLiteral("project-chip-long-name"));
 }
+
+} // namespace project_chip_tests

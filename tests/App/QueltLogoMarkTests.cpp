@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quelt_logo_mark_tests {
+
 namespace {
 
 TEST(QueltLeafShape, OnlyThreePointsMakeAnOutline)
@@ -75,3 +77,5 @@ TEST(QueltLogoMark, DrawsTheFrontLeafOverTheOthers)
 }
 
 } // namespace
+
+} // namespace quelt_logo_mark_tests

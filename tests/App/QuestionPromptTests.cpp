@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace question_prompt_tests {
+
 namespace {
 
 OCQuestion question(const QString& text, std::vector<QString> labels, bool multiple = false,
@@ -113,3 +115,5 @@ TEST(QuestionPrompt, AnswersReplaceTheSentinelAndDropEmptyTexts)
     EXPECT_EQ(QuestionPrompt::answers({{QuestionPrompt::otherSentinel, QString()}, {}}, {QStringLiteral("\t y "), QString()}),
               (QuestionPrompt::Answers{{QStringLiteral("y")}, {}}));
 }
+
+} // namespace question_prompt_tests

@@ -19,6 +19,8 @@
 #include <optional>
 #include <unistd.h>
 
+namespace real_engine_app_tests {
+
 namespace {
 
 const QString appPath = QStringLiteral(QUELT_TEST_APP_PATH);
@@ -328,3 +330,5 @@ TEST_F(RealEngineApp, ASecondLaunchLeavesTheFirstOnesEngineAlone)
 }
 
 } // namespace
+
+} // namespace real_engine_app_tests

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+namespace real_engine_files_tests {
+
 namespace {
 
 // Listings and contents come back in well under a second; the bound is for a machine under load.
@@ -178,3 +180,5 @@ TEST_F(RealEngineFiles, AStoppedEngineShowsNotReadyAndARestartReloadsWithoutACli
         << view->error().value_or(QString()).toStdString();
     EXPECT_EQ(view->rowOrder().size(), 4);
 }
+
+} // namespace real_engine_files_tests

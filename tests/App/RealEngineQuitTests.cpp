@@ -20,6 +20,8 @@
 #include <csignal>
 #include <thread>
 
+namespace real_engine_quit_tests {
+
 namespace {
 
 constexpr int boundMs = 120000;
@@ -100,3 +102,5 @@ TEST(RealEngineQuit, NothingOfTheEnginesTreeOutlivesTheApp)
 }
 
 } // namespace
+
+} // namespace real_engine_quit_tests

@@ -40,6 +40,8 @@
 #include <memory>
 #include <variant>
 
+namespace real_engine_window_tests {
+
 namespace {
 
 // The engine boots in 1 to 2 s alone, in half a minute or more on a machine busy with other engines;
@@ -343,3 +345,5 @@ TEST_F(RealEngineFirstRun, OnboardingWithAKeyAndNoFolderEndsAtARunningEngineWith
     EXPECT_TRUE(store->state().workspacePath.isEmpty());
     snapshot(QStringLiteral("first-run-3-ready"));
 }
+
+} // namespace real_engine_window_tests

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+namespace root_view_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -628,3 +630,5 @@ TEST_F(RootViewTest, Screenshots)
 }
 
 } // namespace
+
+} // namespace root_view_tests

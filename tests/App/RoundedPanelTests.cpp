@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+namespace rounded_panel_tests {
+
 namespace {
 
 // What the panel must look like: the antialiased path it stands in for.
@@ -93,3 +95,5 @@ TEST(RoundedPanel, DrawsWhereItIsToldAndNowhereElse)
 }
 
 } // namespace
+
+} // namespace rounded_panel_tests

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+namespace settings_data_privacy_tests {
+
 using namespace AppFeature::actions;
 
 namespace {
@@ -229,3 +231,5 @@ TEST(DataPrivacySavePanel, AddsZipToABareName)
 }
 
 } // namespace
+
+} // namespace settings_data_privacy_tests

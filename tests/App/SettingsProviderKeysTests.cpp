@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace settings_provider_keys_tests {
+
 using namespace AppFeature::actions;
 
 namespace {
@@ -159,3 +161,5 @@ TEST_F(ProviderKeysTest, KeychainRefusalShowsOnTheRowOnly)
 }
 
 } // namespace
+
+} // namespace settings_provider_keys_tests

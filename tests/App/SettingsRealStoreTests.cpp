@@ -18,6 +18,8 @@
 
 #include <csignal>
 
+namespace settings_real_store_tests {
+
 using AppFeature::AuthStatus;
 
 namespace {
@@ -112,3 +114,5 @@ TEST_F(SettingsRealStoreTest, SavedKeyReachesTheRestartedEngine)
 }
 
 } // namespace
+
+} // namespace settings_real_store_tests

@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+namespace settings_sheet_tests {
+
 using namespace AppFeature::actions;
 using AppFeature::PasswordStatus;
 
@@ -634,3 +636,5 @@ TEST_F(SettingsSheetTest, EveryThemeShowsItsControlsAndReadsOnTheAccent)
 }
 
 } // namespace
+
+} // namespace settings_sheet_tests

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sidebar_tests {
+
 using namespace AppFeature::actions;
 
 namespace {
@@ -286,3 +288,5 @@ TEST_F(SidebarTest, TheSelectedRowsFolderReadsOnTheHighlightInEveryTheme)
     }
     QApplication::setPalette(appPalette);
 }
+
+} // namespace sidebar_tests

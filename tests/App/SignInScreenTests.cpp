@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sign_in_screen_tests {
+
 using namespace AppFeature::actions;
 using AppFeature::AuthMethod;
 using AppFeature::AuthStatus;
@@ -279,3 +281,5 @@ TEST_F(SignInScreenTest, RussianTexts)
 }
 
 } // namespace
+
+} // namespace sign_in_screen_tests

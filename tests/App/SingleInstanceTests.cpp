@@ -14,6 +14,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace single_instance_tests {
+
 namespace {
 
 TEST(SingleInstance, ASecondLaunchHandsItsLinkToTheRunningApp)
@@ -139,3 +141,5 @@ TEST(SingleInstance, LaunchArgumentsYieldOnlyAppLinks)
 }
 
 } // namespace
+
+} // namespace single_instance_tests

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace text_preview_tests {
+
 namespace {
 
 QString repeated(const QString& piece, int count)
@@ -66,3 +68,5 @@ TEST(TextPreview, CutsToLinesAndGraphemesAsTheChatBlocksShowThem)
 }
 
 } // namespace
+
+} // namespace text_preview_tests

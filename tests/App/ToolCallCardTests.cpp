@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace tool_call_card_tests {
+
 namespace {
 
 const ToolCallTitles::Folders folders{QStringLiteral("/Users/ann/proj"), QStringLiteral("/cwd"),
@@ -195,3 +197,5 @@ TEST(ToolCallCard, TheExpandButtonIsNamedInBothLanguages)
         EXPECT_EQ(button->toolTip(), QString::fromUtf8(c.name));
     }
 }
+
+} // namespace tool_call_card_tests

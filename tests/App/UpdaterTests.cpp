@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace updater_tests {
+
 namespace {
 
 struct AvailabilityCase {
@@ -50,3 +52,5 @@ TEST(Updater, TheRunningLinuxBuildHasNoController)
 }
 
 } // namespace
+
+} // namespace updater_tests

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+namespace view_test_support_tests {
+
 TEST(RecordingStore, RecordsSentActionsAndTellsObserversOfStateSetByTheTest)
 {
     RecordingStore recording;
@@ -17,3 +19,5 @@ TEST(RecordingStore, RecordsSentActionsAndTellsObserversOfStateSetByTheTest)
     ASSERT_EQ(recording.sent.size(), 1u);
     EXPECT_EQ(recording.sentOf<AppFeature::actions::SendChatDraft>().size(), 1u);
 }
+
+} // namespace view_test_support_tests

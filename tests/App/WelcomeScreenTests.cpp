@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+namespace welcome_screen_tests {
+
 using namespace AppFeature::actions;
 using composertest::userMessage;
 
@@ -335,3 +337,5 @@ TEST(WelcomePendingRow, TheBadgeIsDrawnInTheOrangeOfItsDot)
         saveScreenshot(&column, QStringLiteral("welcome-pending-row%1").arg(styled ? QStringLiteral("-styled") : QString()));
     }
 }
+
+} // namespace welcome_screen_tests

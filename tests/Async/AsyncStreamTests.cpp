@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+namespace async_stream_tests {
+
 TEST(AsyncStream, DeliversBufferedValuesThenTheErrorItFinishedWith)
 {
     auto [stream, out] = AsyncStream<int>::make();
@@ -78,3 +80,5 @@ TEST(AsyncStream, CancelledTokenStopsTheConsumerAndDropsWhatIsBuffered)
     EXPECT_FALSE(recorder.failed());
     EXPECT_FALSE(out.yield(2));
 }
+
+} // namespace async_stream_tests

@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+namespace described_error_tests {
+
 TEST(DescribeFailure, DescribesEveryKindOfCapturedFailureInOneLine)
 {
     struct Case {
@@ -61,3 +63,5 @@ TEST(UuidSource, LiveGivesDistinctRandomIdentifiers)
     EXPECT_NE(a, source());
     EXPECT_EQ(a.version(), QUuid::Random);
 }
+
+} // namespace described_error_tests

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace fan_out_tests {
+
 namespace {
 
 // A request the test finishes by hand: it ends when its gate opens (with its value, or failing
@@ -200,3 +202,5 @@ TEST(FanOut, AVoidRequestGivesAnEmptyPlace)
     EXPECT_EQ(nothing, std::monostate{});
     EXPECT_EQ(value, 1);
 }
+
+} // namespace fan_out_tests

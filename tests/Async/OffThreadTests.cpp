@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace off_thread_tests {
+
 TEST(OffThread, TheWorkRunsOnAWorkerAndItsResultComesBackToTheAwaitingThread)
 {
     QThread* const awaiting = QThread::currentThread();
@@ -40,3 +42,5 @@ TEST(OffThread, AFailureOfTheWorkIsThrownToTheAwaitingCoroutine)
         EXPECT_STREQ(error.what(), "not JSON");
     }
 }
+
+} // namespace off_thread_tests

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+namespace outcome_tests {
+
 namespace {
 
 QCoro::Task<int> succeed(int value)
@@ -65,3 +67,5 @@ TEST(Outcome, VoidTasksAreCapturedToo)
     EXPECT_NE(failed.errorAs<std::invalid_argument>(), nullptr);
     EXPECT_THROW(failed.value(), std::invalid_argument);
 }
+
+} // namespace outcome_tests

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace attached_file_tests {
+
 namespace {
 
 AttachedFile attach(const QString& path, const QString& id = QStringLiteral("ATTACHMENT-1"))
@@ -107,3 +109,5 @@ TEST(AnyCodable, ReadsTextOnly)
     EXPECT_EQ(AnyCodable{}, AnyCodable{});
     EXPECT_NE(AnyCodable{QStringLiteral("")}, AnyCodable{});
 }
+
+} // namespace attached_file_tests

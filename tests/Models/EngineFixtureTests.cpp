@@ -10,6 +10,8 @@
 
 #include <map>
 
+namespace engine_fixture_tests {
+
 namespace {
 
 const QString mainSession = QStringLiteral("ses_d8f38fd68ffeV1Khn1pp0Oc5cb");
@@ -364,3 +366,5 @@ TEST(EngineFixtures, PendingPromptsMatchTheirRecords)
     EXPECT_EQ(*fromList->properties.permission, *streamed);
     EXPECT_EQ(streamed->displayTitle(), QStringLiteral("Run command"));
 }
+
+} // namespace engine_fixture_tests

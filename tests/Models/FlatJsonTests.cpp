@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace flat_json_tests {
+
 namespace {
 
 const QByteArray deltaLine = TestEngineServer::deltaEvent(
@@ -142,3 +144,5 @@ TEST(SidecarEventParse, GivesWhatTheDocumentGivesForEveryText)
     for (qsizetype length = 0; length <= deltaLine.size(); ++length)
         expectSameAsDocument(deltaLine.left(length));
 }
+
+} // namespace flat_json_tests

@@ -7,20 +7,28 @@
 
 #include <gtest/gtest.h>
 
+namespace json_tests {
+
 namespace {
 
 enum class Colour { red, darkBlue, pastDue };
 
 } // namespace
 
+} // namespace json_tests
+
+// The enum's names are a specialization, which lives in the namespace it specializes.
 template <>
-struct json::EnumNames<Colour> {
+struct json::EnumNames<json_tests::Colour> {
+    using Colour = json_tests::Colour;
     static constexpr std::array<std::pair<Colour, std::string_view>, 3> table{{
         {Colour::red, "red"},
         {Colour::darkBlue, "dark-blue"},
         {Colour::pastDue, "past_due"},
     }};
 };
+
+namespace json_tests {
 
 namespace {
 
@@ -316,3 +324,5 @@ TEST(Json, ADisplayURLThatIsMalformedReadsAsAbsent)
               QByteArray(R"({"avatar":"https://cdn.example.org/my%20avatar.png","name":"Ann"})"));
     EXPECT_EQ(json::encode(Profile{QStringLiteral("Ann"), std::nullopt}), QByteArray(R"({"name":"Ann"})"));
 }
+
+} // namespace json_tests

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace oc_message_tests {
+
 namespace {
 
 OCMessagePart textPart(const char* id, std::optional<QString> text, const char* type = "text")
@@ -249,3 +251,5 @@ TEST(OCSmallRecords, TodoTokensAndErrors)
               QByteArray(R"({"message":"m","name":"A"})"));
     EXPECT_EQ(failurePath<OCError>(R"({"message":["x"]})"), QStringLiteral("$.message"));
 }
+
+} // namespace oc_message_tests

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace oc_session_tests {
+
 TEST(OCSession, DecodingRules)
 {
     struct Case {
@@ -190,3 +192,5 @@ TEST(OCFileContent, KindsAndDecodedBytes)
     EXPECT_FALSE(text.isBinary());
     EXPECT_EQ(failurePath<OCFileContent>(R"({"type":"text"})"), QStringLiteral("$.content"));
 }
+
+} // namespace oc_session_tests

@@ -8,6 +8,8 @@
 
 #include <limits>
 
+namespace oc_tool_presentation_tests {
+
 namespace {
 
 using Presentation = OCToolPresentation;
@@ -300,3 +302,5 @@ TEST(ToolPresentation, CharacterCountOfSimpleTextsIsTheGraphemeCount)
     // One character at U+0300 or above sends the whole text through the analysis.
     EXPECT_EQ(displayText::characterCount(QStringLiteral(u"x\r\ne\u0301")), 3);
 }
+
+} // namespace oc_tool_presentation_tests

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace oc_tool_state_tests {
+
 TEST(OCToolState, MinimalStateRoundTripsAlone)
 {
     const auto state = decodeText<OCToolState>(R"({"status":"running"})");
@@ -198,3 +200,5 @@ TEST(OCToolState, FullStateRoundTripsAndDropsUnknownMembers)
     EXPECT_FALSE(encoded.contains("before"));
     EXPECT_EQ(json::decode<OCToolState>(encoded), state);
 }
+
+} // namespace oc_tool_state_tests

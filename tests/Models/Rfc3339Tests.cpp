@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace rfc3339_tests {
+
 // What parse accepts, format must write back in a form parse accepts again, at the same instant.
 TEST(Rfc3339, InstantsBeyondFourDigitYearsAreRefused)
 {
@@ -36,3 +38,5 @@ TEST(Rfc3339, InstantsBeyondFourDigitYearsAreRefused)
         EXPECT_EQ(again->toMSecsSinceEpoch(), parsed->toMSecsSinceEpoch());
     }
 }
+
+} // namespace rfc3339_tests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sidebar_session_groups_tests {
+
 namespace {
 
 const QTimeZone berlin("Europe/Berlin");
@@ -130,3 +132,5 @@ TEST(SidebarSessionGroups, RussianTitlesGroupTheSameWay)
     EXPECT_EQ(titles, (QStringList{QString::fromUtf8("Сегодня"), QString::fromUtf8("Вчера"),
                                    QString::fromUtf8("Последние 7 дней"), QString::fromUtf8("Раньше")}));
 }
+
+} // namespace sidebar_session_groups_tests

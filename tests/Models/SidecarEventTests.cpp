@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sidecar_event_tests {
+
 namespace {
 
 std::optional<SidecarEvent> parse(const char* text)
@@ -233,3 +235,5 @@ TEST(SidecarEventParse, DamagedTextsNeverThrow)
         }
     }
 }
+
+} // namespace sidecar_event_tests

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cloud_api_client_deploy_sync_endpoint_tests {
+
 using cloud_test::await;
 using cloud_test::expectRequest;
 using cloud_test::failure;
@@ -320,3 +322,5 @@ TEST(CloudAPICodeWorkspaces, TheTokenNeverGoesToAProxyOffTheCloudsHost)
     workspace.proxyBaseURL = defaultCloudBaseURL();
     EXPECT_THROW(workspace.sidecarDescriptor(QStringLiteral("secret-token"), configured), CloudWorkspaceProxyError);
 }
+
+} // namespace cloud_api_client_deploy_sync_endpoint_tests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cloud_api_client_endpoint_tests {
+
 using cloud_test::await;
 using cloud_test::expectRequest;
 using cloud_test::failure;
@@ -326,3 +328,5 @@ TEST(CloudAPIProviderKeys, AnswersThatBreakTheirRecordFailWhole)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->path(), QStringLiteral("$.providers[0].key"));
 }
+
+} // namespace cloud_api_client_endpoint_tests

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cloud_api_client_pipeline_tests {
+
 using cloud_test::await;
 using cloud_test::failure;
 
@@ -632,3 +634,5 @@ TEST(CloudAPIPipeline, PlainHttpIsRefusedOffThisMachine)
         EXPECT_EQ(invalidURL, c.refused);
     }
 }
+
+} // namespace cloud_api_client_pipeline_tests

@@ -5,6 +5,8 @@
 #include "Networking/CloudServiceConfigurationFactory.h"
 #include "Security/KeychainClientError.h"
 
+namespace cloud_service_configuration_tests {
+
 using namespace cloud_service_test;
 using CloudServiceConfigurationFactory::defaultContext;
 using CloudServiceConfigurationFactory::Environment;
@@ -221,3 +223,5 @@ TEST(CloudServiceStoredTokenSet, ADamagedItemIsDeletedButAReadErrorKeepsIt)
     EXPECT_EQ(*unreadable.deletes, 0);
     EXPECT_TRUE(unreadable.hasItem());
 }
+
+} // namespace cloud_service_configuration_tests

@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 
+namespace cloud_service_dashboard_tests {
+
 using namespace cloud_service_test;
 using cloud_test::await;
 using cloud_test::failure;
@@ -127,3 +129,5 @@ TEST(CloudServiceDashboard, CancellingTheLoadAbortsEveryRequest)
     EXPECT_TRUE(isCancellation(running->error));
     EXPECT_TRUE(h.waitForRequestConnectionsClosed());
 }
+
+} // namespace cloud_service_dashboard_tests

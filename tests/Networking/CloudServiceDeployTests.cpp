@@ -4,6 +4,8 @@
 #include "CloudServiceTestSupport.h"
 #include "StreamRecorder.h"
 
+namespace cloud_service_deploy_tests {
+
 using namespace cloud_service_test;
 using cloud_test::await;
 using cloud_test::failure;
@@ -235,3 +237,5 @@ TEST(CloudServicePreview, TheStreamIsUnderWayBeforeItIsReadAndEndsWithTheCloud)
     ASSERT_TRUE(nowhere.waitForEnd());
     EXPECT_NE(nowhere.errorAs<CloudAPIError>(), nullptr);
 }
+
+} // namespace cloud_service_deploy_tests

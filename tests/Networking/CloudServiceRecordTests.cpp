@@ -4,6 +4,8 @@
 #include "CloudServiceTestSupport.h"
 #include "StreamRecorder.h"
 
+namespace cloud_service_record_tests {
+
 using namespace cloud_service_test;
 using cloud_test::await;
 using cloud_test::failure;
@@ -77,3 +79,5 @@ TEST(CloudServiceRecord, ErrorsOfTheFacadeDescribeThemselves)
     const DescribedError& described = E::noServersAvailable(E::ServerNeededFor::catalogEntry);
     EXPECT_STREQ(described.what(), "Create at least one server before adding a catalog entry.");
 }
+
+} // namespace cloud_service_record_tests

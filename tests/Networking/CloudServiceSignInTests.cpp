@@ -4,6 +4,8 @@
 #include "CloudServiceTestSupport.h"
 #include "Models/ReferenceDate.h"
 
+namespace cloud_service_sign_in_tests {
+
 using namespace cloud_service_test;
 using cloud_test::await;
 using cloud_test::failure;
@@ -297,3 +299,5 @@ TEST(CloudServiceRestore, AnAccessTokenFromTheEnvironmentSignsInWithoutStoringAn
     EXPECT_EQ(result->message, QStringLiteral("Signed in with access token for who."));
     EXPECT_EQ(h.memory->count(), 0);
 }
+
+} // namespace cloud_service_sign_in_tests

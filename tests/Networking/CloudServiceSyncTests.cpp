@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+namespace cloud_service_sync_tests {
+
 using namespace cloud_service_test;
 using cloud_test::await;
 using cloud_test::failure;
@@ -166,3 +168,5 @@ TEST(CloudServiceShare, ASessionIsSharedForViewingAndJoinedByItsTokenUntrimmed)
     h.cloud.respond("POST", "v1/sync/sessions/s1/share", R"({"token":"t","url":"u","role":"viewer","sessionId":"s1"})");
     EXPECT_TRUE(failure<json::DecodingError>(client.shareSession(h.context(), QStringLiteral("s1"), CancellationToken())));
 }
+
+} // namespace cloud_service_sync_tests

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace event_stream_client_tests {
+
 namespace {
 
 using Event = ServerSentEvent;
@@ -305,3 +307,5 @@ TEST_F(EventStreamClientTest, EndlessLineEndsTheStreamWithAClearErrorAndDropsThe
     EXPECT_EQ(error->kind(), EventStreamError::Kind::lineTooLong);
     EXPECT_TRUE(server.waitForAllClosed());
 }
+
+} // namespace event_stream_client_tests

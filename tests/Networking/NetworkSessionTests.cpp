@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace network_session_tests {
+
 namespace {
 
 HttpResponse fetch(const QUrl& url, CancellationToken token = {})
@@ -218,3 +220,5 @@ TEST(NetworkSession, ARequestSentAtMostOnceIsNotRepeatedWhenItsConnectionDrops)
         }
     }
 }
+
+} // namespace network_session_tests

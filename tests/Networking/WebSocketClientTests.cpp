@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+namespace web_socket_client_tests {
+
 namespace {
 
 // A peer on 127.0.0.1 that records what it receives and can talk back.
@@ -177,3 +179,5 @@ TEST_F(WebSocketClientTest, CancelledReceiveStopsWaiting)
     ASSERT_TRUE(reading->done);
     EXPECT_THROW(std::rethrow_exception(reading->error), CancellationError);
 }
+
+} // namespace web_socket_client_tests

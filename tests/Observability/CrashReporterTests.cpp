@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace crash_reporter_tests {
+
 namespace {
 
 CrashReportClient& client()
@@ -330,3 +332,5 @@ TEST_F(CrashReporterTest, AnUnreachableOrBusyEndpointSpoolsTheEventAndARefusalDr
     client().flush(5000);
     EXPECT_TRUE(QTest::qWaitFor([&] { return spooled().size() == 1; }, 60000));
 }
+
+} // namespace crash_reporter_tests

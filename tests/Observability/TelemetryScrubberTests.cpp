@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace telemetry_scrubber_tests {
+
 TEST(TelemetryScrubber, FiltersCredentialShapedTextAndKeepsTheRest)
 {
     const struct {
@@ -178,3 +180,5 @@ TEST(TelemetryScrubber, LongAdversarialTextIsScrubbedWhole)
     const QString dotted = "0123456789abcdef0123456789abcdef" + QString(".abcdefgh").repeated(length / 9) + ".json";
     EXPECT_EQ(TelemetryScrubber::scrubText("key " + dotted + " end"), "key [Filtered].json end");
 }
+
+} // namespace telemetry_scrubber_tests

@@ -4,6 +4,8 @@
 
 #include <set>
 
+namespace app_language_tests {
+
 namespace {
 
 using K = AppLanguageCopyKey;
@@ -91,3 +93,5 @@ TEST(AppLanguage, RawValuesAreExactAndCodeAsJsonText)
     EXPECT_EQ(json::encode(AppLanguage::en), QByteArray(R"("en")"));
     EXPECT_THROW(json::decode<AppLanguage>(R"("EN")"), json::DecodingError);
 }
+
+} // namespace app_language_tests

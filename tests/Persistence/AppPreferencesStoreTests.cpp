@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_preferences_store_tests {
+
 namespace {
 
 struct Fixture {
@@ -128,3 +130,5 @@ TEST(AppPreferencesStore, TheLiveStoreUsesTheApplicationsOwnSettings)
     QCoreApplication::setOrganizationName(organization);
     QCoreApplication::setApplicationName(application);
 }
+
+} // namespace app_preferences_store_tests

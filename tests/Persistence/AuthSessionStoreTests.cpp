@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace auth_session_store_tests {
+
 namespace {
 
 QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
@@ -127,3 +129,5 @@ TEST(AuthSessionStore, KeychainFailuresArePassedOn)
     }
     EXPECT_THROW(store.clear(), KeychainClientError);
 }
+
+} // namespace auth_session_store_tests

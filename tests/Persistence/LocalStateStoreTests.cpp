@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+namespace local_state_store_tests {
+
 namespace {
 
 QDateTime at(int hour, int minute = 0, int ms = 0)
@@ -247,3 +249,5 @@ TEST(LocalStateStore, OperationsStartedTogetherOnAFreshFolderAllSucceed)
         EXPECT_EQ(f.raw("SELECT count(*) FROM quelt_migrations"), QVariantList{1});
     }
 }
+
+} // namespace local_state_store_tests

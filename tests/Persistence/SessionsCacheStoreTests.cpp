@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sessions_cache_store_tests {
+
 namespace {
 
 // Points the app's support folder at a temporary folder for the test's lifetime.
@@ -263,3 +265,5 @@ TEST(SessionsCacheStoreTestValue, KeepsNothing)
     EXPECT_TRUE(store.load("/a").empty());
     EXPECT_TRUE(store.loadAll().empty());
 }
+
+} // namespace sessions_cache_store_tests

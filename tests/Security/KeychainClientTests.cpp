@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace keychain_client_tests {
+
 TEST(InMemoryKeychain, ReadsWritesReplacesAndDeletesItems)
 {
     auto keychain = InMemoryKeychain::create();
@@ -67,3 +69,5 @@ TEST(KeychainClient, OnlyTheFourUnavailableStatusesReadAsNoItem)
     for (qint32 status : {0, -25291, -25299, -128, 1, -34019})
         EXPECT_FALSE(KeychainClient::isUnavailableLoadStatus(status)) << status;
 }
+
+} // namespace keychain_client_tests

@@ -9,6 +9,8 @@
 
 #include <set>
 
+namespace provider_key_sync_cloud_tests {
+
 using cloud_test::await;
 using cloud_test::failure;
 
@@ -192,3 +194,5 @@ TEST(ProviderKeySyncCloud, TestValueAsksTheCloudWithoutAToken)
     EXPECT_TRUE(sync.hasLocalKey("z-ai"));
     EXPECT_TRUE(sync.hasLocalKey("exa"));
 }
+
+} // namespace provider_key_sync_cloud_tests

@@ -6,6 +6,8 @@
 
 #include <set>
 
+namespace provider_key_tests {
+
 namespace {
 
 const QString service = ProviderKeyLocalStore::serviceName;
@@ -205,3 +207,5 @@ TEST(ProviderKeySync, TestValueHoldsOnlyAPlaceholderZaiKey)
     EXPECT_FALSE(sync.hasLocalKey("exa"));
     EXPECT_FALSE(ProviderKeySync::testValue().store.load("z-ai") == std::nullopt) << "each test value has its own keychain";
 }
+
+} // namespace provider_key_tests

@@ -14,6 +14,8 @@
 
 #include <map>
 
+namespace secret_service_keychain_tests {
+
 namespace {
 
 // Points HOME and the XDG folders at a temporary folder for the test's lifetime.
@@ -162,3 +164,5 @@ TEST(SecretServiceKeychain, KeepsBytesExactlyAndDeletesAbsentItemsQuietly)
     EXPECT_NO_THROW(client.deleteData(service, account));
     EXPECT_EQ(client.loadData(service, account), std::nullopt);
 }
+
+} // namespace secret_service_keychain_tests

@@ -10,6 +10,8 @@
 
 #include <csignal>
 
+namespace engine_exit_reducer_tests {
+
 using namespace AppFeature;
 
 TEST(EngineExitOfTheTestEngine, AKilledEngineIsSaidAndStartedAgainOnceThenLeftStopped)
@@ -72,3 +74,5 @@ TEST(EngineExitOfTheTestEngine, AKilledEngineIsSaidAndStartedAgainOnceThenLeftSt
     }
     sidecar_test::runVoid(supervisor->stop());
 }
+
+} // namespace engine_exit_reducer_tests

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+namespace engine_turn_tests {
+
 namespace {
 
 bool hasSession(const std::vector<OCSession>& sessions, const QString& id)
@@ -259,3 +261,5 @@ TEST_F(RealEngineTurnTest, AbortEndsABusyTurn)
     EXPECT_EQ(error.properties.error->name, QStringLiteral("MessageAbortedError"));
     ASSERT_TRUE(stream.waitFor(ofType(QStringLiteral("session.idle"), session.id)));
 }
+
+} // namespace engine_turn_tests

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sidecar_api_tests {
+
 namespace {
 
 const QString projectDir = QStringLiteral("/work/project");
@@ -502,3 +504,5 @@ TEST_F(SidecarAPITest, PermissionListIsReadAsTheEngineRecordsItAndSkipsDamagedEl
     EXPECT_EQ(mixed[0], (OCPermissionRequest{QStringLiteral("p2"), QStringLiteral("s2"), QStringLiteral("edit"),
                                              {QStringLiteral("a.txt")}, {}}));
 }
+
+} // namespace sidecar_api_tests

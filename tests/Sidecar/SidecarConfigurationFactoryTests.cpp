@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sidecar_configuration_factory_tests {
+
 namespace {
 
 using Factory = SidecarConfigurationFactory::ProcessInfo;
@@ -234,3 +236,5 @@ TEST(SidecarConfigurationFactory, WorkspaceRootSearch)
         EXPECT_EQ(make(info).workingDirectory, QStringLiteral("/chosen"));
     }
 }
+
+} // namespace sidecar_configuration_factory_tests

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <stdexcept>
 
+namespace sidecar_event_stream_tests {
+
 namespace {
 
 SidecarEvent delta(const QString& part, const QString& text, std::optional<QString> message = QStringLiteral("msg_1"),
@@ -554,3 +556,5 @@ TEST_F(SidecarEventStreamTest, StoreEffectReadsMergedEventsOnTheStoreClockAndCan
     EXPECT_FALSE(store.state().ended); // nothing is delivered after cancellation
     EXPECT_EQ(store.runningEffectCount(), 0);
 }
+
+} // namespace sidecar_event_stream_tests

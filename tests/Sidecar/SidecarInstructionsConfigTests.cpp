@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+namespace sidecar_instructions_config_tests {
+
 namespace Profile = SidecarInstructionsConfig;
 using sidecar_test::readFile;
 using sidecar_test::ScopedEnv;
@@ -279,3 +281,5 @@ TEST(SidecarInstructionsConfig, ConfigKeepsEveryCharacterOfThePaths)
     EXPECT_EQ(listed, home + QStringLiteral("/.config/queltcode/AGENTS.md"));
     EXPECT_TRUE(QFile::exists(listed));
 }
+
+} // namespace sidecar_instructions_config_tests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sidecar_launch_output_tests {
+
 using Stream = SidecarLaunchOutput::Stream;
 
 namespace {
@@ -137,3 +139,5 @@ TEST(SidecarLaunchOutput, ReportsDetectionOnce)
     output.append(Stream::standardOutput, "http://127.0.0.1:1\nhttp://127.0.0.1:2\n");
     EXPECT_EQ(calls, 1);
 }
+
+} // namespace sidecar_launch_output_tests

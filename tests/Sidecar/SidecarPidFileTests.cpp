@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+namespace sidecar_pid_file_tests {
+
 using sidecar_test::readFile;
 using sidecar_test::writeFile;
 
@@ -61,3 +63,5 @@ TEST(SidecarPidFile, ProcessPathAndLiveness)
     EXPECT_FALSE(SidecarPidFile::processPath(0x3ffffff0).has_value());
     EXPECT_FALSE(SidecarPidFile::isAlive(0x3ffffff0));
 }
+
+} // namespace sidecar_pid_file_tests

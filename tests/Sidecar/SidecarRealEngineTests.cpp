@@ -26,6 +26,8 @@
 #include <csignal>
 #include <unistd.h>
 
+namespace sidecar_real_engine_tests {
+
 using namespace sidecar_test;
 
 namespace {
@@ -288,3 +290,5 @@ TEST_F(RealEngineTest, NextStartAfterACrashEndsTheLeftoverEngineWithTheCommandsO
         runVoid(supervisor->stop());
     }
 }
+
+} // namespace sidecar_real_engine_tests

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sidecar_runtime_contract_tests {
+
 using sidecar_test::run;
 
 namespace {
@@ -150,3 +152,5 @@ TEST(SidecarClient, TestValueRefusesEveryStart)
               QStringLiteral("Failed to launch sidecar process. SidecarClient.testValue is not configured."));
     sidecar_test::runVoid(client.stop());
 }
+
+} // namespace sidecar_runtime_contract_tests

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <unistd.h>
 
+namespace sidecar_supervisor_tests {
+
 using namespace sidecar_test;
 using Kind = SidecarBootstrapError::Kind;
 
@@ -640,3 +642,5 @@ TEST_F(SidecarSupervisorTest, EveryRoadEndsTheToolCommandsInSessionsOfTheirOwn)
         }
     }
 }
+
+} // namespace sidecar_supervisor_tests

@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+namespace app_feature_action_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -143,3 +145,5 @@ TEST(AppFeatureAction, DescriptionsShowPayloadsAndRedactSecrets)
 }
 
 } // namespace
+
+} // namespace app_feature_action_tests

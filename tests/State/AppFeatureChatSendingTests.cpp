@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_feature_chat_sending_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -413,3 +415,5 @@ TEST_F(ChatSending, EditingTheDraftClearsTheBannerUnlessTheTextIsEmpty)
         s.lastError.reset();
     });
 }
+
+} // namespace app_feature_chat_sending_tests

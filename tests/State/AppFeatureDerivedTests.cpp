@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_feature_derived_tests {
+
 using AppFeature::State;
 
 namespace {
@@ -229,3 +231,5 @@ TEST(AppFeatureDerived, AllSessionsFollowsEveryChangeOfItsInputs)
     EXPECT_EQ(located(state.allSessions()), QStringList{});
     EXPECT_EQ(located(copy.allSessions()), QStringList{QStringLiteral("one@/a")});
 }
+
+} // namespace app_feature_derived_tests

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_feature_engine_events_golden_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -65,3 +67,5 @@ TEST_P(EngineEventsGolden, TheRecordedStreamFoldsIntoTheEnginesOwnTranscript)
 
 INSTANTIATE_TEST_SUITE_P(RecordedRun, EngineEventsGolden, ::testing::ValuesIn(recordedChats),
                          [](const ::testing::TestParamInfo<RecordedChat>& info) { return std::string(info.param.name); });
+
+} // namespace app_feature_engine_events_golden_tests

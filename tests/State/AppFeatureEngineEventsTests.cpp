@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_feature_engine_events_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -662,3 +664,5 @@ TEST_F(EngineEvents, WhileTheRelayPollsPromptsAndMessageEventsOfAnySessionAreFor
     state.relayPollingActive = false;
     EXPECT_FALSE(forwarded(delta(otherChat, QStringLiteral("m"), QStringLiteral("p"), QStringLiteral("Hi"))));
 }
+
+} // namespace app_feature_engine_events_tests

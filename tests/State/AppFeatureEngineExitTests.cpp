@@ -11,6 +11,8 @@
 
 #include <map>
 
+namespace app_feature_engine_exit_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -163,3 +165,5 @@ TEST_F(EngineExitTest, TheEndOfAnEngineNoLongerRunIsNoNews)
     EXPECT_TRUE(store->state().sidecarReady);
     EXPECT_EQ(*engines.starts, 2);
 }
+
+} // namespace app_feature_engine_exit_tests

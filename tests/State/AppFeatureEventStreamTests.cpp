@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+namespace app_feature_event_stream_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -305,3 +307,5 @@ TEST_F(EventStreamTest, CancellingTheStoreEndsTheLoopAndTheReconnect)
 }
 
 } // namespace
+
+} // namespace app_feature_event_stream_tests

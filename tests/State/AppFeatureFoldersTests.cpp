@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_feature_folders_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -177,3 +179,5 @@ TEST(FolderDisplayName, IsTheLastComponentWithOrWithoutATrailingSlash)
     EXPECT_EQ(projectDisplayName(QStringLiteral("/srv/app/")), QStringLiteral("app"));
     EXPECT_EQ(projectDisplayName(QString()), QString());
 }
+
+} // namespace app_feature_folders_tests

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_feature_onboarding_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -213,3 +215,5 @@ TEST_F(OnboardingTest, AKeyChangeBeforeOnboardingOrSignedOutChangesNothing)
 }
 
 } // namespace
+
+} // namespace app_feature_onboarding_tests

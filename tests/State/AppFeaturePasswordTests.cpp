@@ -7,6 +7,8 @@
 
 #include "Security/KeychainClientError.h"
 
+namespace app_feature_password_tests {
+
 using namespace AppFeature;
 using namespace cloud_service_test;
 
@@ -239,3 +241,5 @@ TEST(AppFeatureSignOut, SignOutMidAnswerEndsEveryChatEffectSoNothingReachesTheEn
     EXPECT_FALSE(store.state().lastError);
     EXPECT_EQ(store.state().authStatus, AuthStatus::signedOut);
 }
+
+} // namespace app_feature_password_tests

@@ -10,6 +10,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+namespace app_feature_path_tests {
+
 using AppFeature::State;
 
 namespace {
@@ -202,3 +204,5 @@ TEST_F(ProjectPathTest, SessionsCacheListsAreNewestFirstAndStable)
 }
 
 } // namespace
+
+} // namespace app_feature_path_tests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_feature_preferences_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -76,3 +78,5 @@ TEST_F(PreferencesTest, AFailedSyncIsRetriedThirtySecondsAfterTheLastFailure)
 }
 
 } // namespace
+
+} // namespace app_feature_preferences_tests

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_feature_prompts_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -430,3 +432,5 @@ TEST_F(Prompts, AfterAReconnectionTheOpenChatsOwnFolderIsReadToo)
     EXPECT_EQ(read, expected);
     store.skipInFlightEffects();
 }
+
+} // namespace app_feature_prompts_tests

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_feature_reconciliation_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -447,3 +449,5 @@ TEST_F(Reconciliation, AReReadWithNothingNewChangesNothingTheViewsSee)
             EXPECT_EQ(store.state().messages.element(i), shown.element(i)) << i;
     }
 }
+
+} // namespace app_feature_reconciliation_tests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_feature_reducer_tests {
+
 using namespace AppFeature;
 
 TEST(AppFeatureReducer, ActionsWithoutAHandlerChangeNothingAndStartNothing)
@@ -21,3 +23,5 @@ TEST(AppFeatureReducer, TestIdsCountUpFromOne)
     EXPECT_EQ(reducer.uuid().toString(QUuid::WithoutBraces), QStringLiteral("00000000-0000-0000-0000-000000000001"));
     EXPECT_EQ(reducer.uuid().toString(QUuid::WithoutBraces), QStringLiteral("00000000-0000-0000-0000-000000000002"));
 }
+
+} // namespace app_feature_reducer_tests

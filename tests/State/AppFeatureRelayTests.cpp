@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+namespace app_feature_relay_tests {
+
 using namespace AppFeature;
 using namespace cloud_service_test;
 
@@ -329,3 +331,5 @@ TEST(AppFeatureRelay, ASnapshotLeavesOutAMissingTitleAndKeepsItsMemberOrder)
     EXPECT_FALSE(parsed.contains("title"));
     EXPECT_EQ(parsed.value("messages").toArray().first().toObject(), json::toJson(message).toObject());
 }
+
+} // namespace app_feature_relay_tests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_feature_session_rules_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -103,3 +105,5 @@ TEST(MessageTimeline, TheLastMessageThatIsNotAnOptimisticPromptDecides)
         EXPECT_EQ(openCodeMessageTimelineIsWorking(State::Transcript(c.messages)), c.working);
     }
 }
+
+} // namespace app_feature_session_rules_tests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_feature_sessions_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -493,3 +495,5 @@ TEST_F(Sessions, LateResultsStayWithTheChatAndFolderTheyWereMadeFor)
     });
     store.receive(actions::MessagesLoaded{b2.id, {}, std::nullopt}, {}, 20000);
 }
+
+} // namespace app_feature_sessions_tests

@@ -2,6 +2,8 @@
 
 #include "AppFeatureCloudTestSupport.h"
 
+namespace app_feature_share_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -59,3 +61,5 @@ TEST(AppFeatureShare, NothingIsAskedWithoutAnOpenChatOrACloudContext)
     }
     EXPECT_TRUE(h.cloud.cloud.requests().isEmpty());
 }
+
+} // namespace app_feature_share_tests

@@ -5,6 +5,8 @@
 
 #include "State/AppFeature+SignIn.h"
 
+namespace app_feature_sign_in_tests {
+
 using namespace AppFeature;
 using namespace cloud_service_test;
 
@@ -275,3 +277,5 @@ TEST(AppFeatureSignIn, ASignInAfterSignOutStartsTheEngineOnlyOnceTheAccountsKeys
     }
     EXPECT_EQ(stubs.count<actions::SidecarStarted>(), 2);
 }
+
+} // namespace app_feature_sign_in_tests

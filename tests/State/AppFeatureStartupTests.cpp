@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_feature_startup_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -502,3 +504,5 @@ TEST_F(EngineStartTest, StartsAndAKeyChangeArrivingTogetherLeaveOneEngineWithThe
 }
 
 } // namespace
+
+} // namespace app_feature_startup_tests

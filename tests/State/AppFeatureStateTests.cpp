@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace app_feature_state_tests {
+
 using AppFeature::State;
 
 namespace {
@@ -210,3 +212,5 @@ TEST(AppFeatureState, TranscriptsBuiltApartCompareByValue)
 }
 
 } // namespace
+
+} // namespace app_feature_state_tests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_feature_state_types_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -83,3 +85,5 @@ TEST(AppFeatureStateTypes, HashingFollowsEquality)
 }
 
 } // namespace
+
+} // namespace app_feature_state_types_tests

@@ -8,6 +8,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+namespace app_feature_store_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -81,3 +83,5 @@ TEST(AppFeatureStore, AFailedExpectationNeverPrintsASecret)
 }
 
 } // namespace
+
+} // namespace app_feature_store_tests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_feature_streamed_parts_tests {
+
 using namespace AppFeature;
 
 // The engine's transcript holds a text part empty until the part ends, so the app keeps what the
@@ -156,3 +158,5 @@ TEST_F(StreamedParts, KeptTextGoesOnceTheEngineHoldsItOrItCanNoLongerBeTrusted)
         EXPECT_EQ(state.streamedParts.contains(answer), c.kept);
     }
 }
+
+} // namespace app_feature_streamed_parts_tests

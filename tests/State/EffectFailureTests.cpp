@@ -7,6 +7,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+namespace effect_failure_tests {
+
 namespace {
 
 enum class WorkCancelID { work };
@@ -192,3 +194,5 @@ TEST(EffectFailure, TheLiveStoreLogsAnUnhandledErrorInOneTaggedLine)
     capturedLines = nullptr;
     EXPECT_EQ(lines, QStringList{QStringLiteral("[QueltCode] Effect failed with no failure action: Sidecar returned HTTP 503")});
 }
+
+} // namespace effect_failure_tests

@@ -9,6 +9,8 @@
 
 #include <map>
 
+namespace field_list_tests {
+
 namespace {
 
 struct Account {
@@ -137,3 +139,5 @@ TEST(FieldList, DescribingAJsonRecordKeepsItsWireCodingUnchanged)
     EXPECT_TRUE(json::encode(d).contains("\"authHeader\":\"Basic abc\""));
     EXPECT_EQ(json::decode<SidecarRuntimeDescriptor>(json::encode(d)), d);
 }
+
+} // namespace field_list_tests

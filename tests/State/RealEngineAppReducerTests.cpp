@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace real_engine_app_reducer_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -118,3 +120,5 @@ TEST_F(RealEngineAppReducer, TheEngineRunsWithTheKeychainKeyAndAKeyChangeReplace
 }
 
 } // namespace
+
+} // namespace real_engine_app_reducer_tests

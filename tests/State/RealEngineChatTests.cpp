@@ -19,6 +19,8 @@
 
 #include <optional>
 
+namespace real_engine_chat_tests {
+
 using namespace AppFeature;
 
 namespace {
@@ -316,3 +318,5 @@ TEST_F(RealEngineChatTools, AProjectOpenedThroughALinkIsOneFolder)
     EXPECT_TRUE(store->state().recentWorkspaces.isEmpty() || store->state().recentWorkspaces == QStringList{folder});
     EXPECT_FALSE(store->state().lastError.has_value());
 }
+
+} // namespace real_engine_chat_tests

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace store_observation_tests {
+
 namespace {
 
 struct SetTitle {
@@ -125,3 +127,5 @@ TEST_F(StoreObservation, UnobserveStopsTheCallbacks)
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(store.observerCount(), 0u);
 }
+
+} // namespace store_observation_tests

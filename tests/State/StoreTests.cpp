@@ -11,6 +11,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+namespace store_tests {
+
 namespace {
 
 enum class ExampleCancelID { timer, loop };
@@ -487,3 +489,5 @@ TEST(TestStoreChecks, AnUnassertedActionIsNamedByItsCase)
     };
     EXPECT_NONFATAL_FAILURE(unasserted(), "Unasserted received actions: tick{value: 40}, tick{value: 41}");
 }
+
+} // namespace store_tests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace transcript_merge_tests {
+
 using namespace AppFeature;
 
 // A re-read merged over the transcript the stream keeps up to date. While a turn streams only the
@@ -94,3 +96,5 @@ TEST(TranscriptMerge, WhatAReadHoldsUnchangedStaysTheVerySameSharedMessage)
             EXPECT_EQ(merged.element(i), shown.element(i)) << i;
     }
 }
+
+} // namespace transcript_merge_tests

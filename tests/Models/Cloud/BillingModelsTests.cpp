@@ -2,6 +2,8 @@
 
 #include "Models/Cloud/BillingModels.h"
 
+namespace billing_models_tests {
+
 using namespace cloudtest;
 
 namespace {
@@ -158,3 +160,5 @@ TEST(BillingModels, TiersListInOrderAndConvertExactly)
     EXPECT_EQ(json::toString(SubscriptionStatus::pastDue), QStringLiteral("past_due"));
     EXPECT_EQ(json::toString(UsageBudgetState::hardLimit), QStringLiteral("hard-limit"));
 }
+
+} // namespace billing_models_tests

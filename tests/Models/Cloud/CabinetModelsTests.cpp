@@ -2,6 +2,8 @@
 
 #include "Models/Cloud/CabinetModels.h"
 
+namespace cabinet_models_tests {
+
 using namespace cloudtest;
 
 namespace {
@@ -103,3 +105,5 @@ TEST(CabinetModels, BrokenCabinetsFailAsAWhole)
         {"spend with a fraction", as<CabinetSnapshot>(), spend.c_str(), "$.usage.daily[2].spendUsd", "expected an integer"},
     });
 }
+
+} // namespace cabinet_models_tests

@@ -3,6 +3,8 @@
 #include "Models/Cloud/CatalogActionModels.h"
 #include "Models/Cloud/CatalogModels.h"
 
+namespace catalog_models_tests {
+
 using namespace cloudtest;
 
 namespace {
@@ -320,3 +322,5 @@ TEST(CatalogModels, MalformedLinksReadAsAbsentAndNeverFailTheCatalog)
         EXPECT_EQ(panel.logs.size(), 2u);
     }
 }
+
+} // namespace catalog_models_tests

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace cloud_api_error_tests {
+
 namespace {
 
 std::string describe(const std::optional<QString>& code)
@@ -119,3 +121,5 @@ TEST(CloudAPIError, EqualityComparesCaseAndPayload)
         EXPECT_STREQ(error.what(), "Cloud API request failed with status 404: not_found");
     }
 }
+
+} // namespace cloud_api_error_tests

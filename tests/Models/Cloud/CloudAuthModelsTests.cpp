@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace cloud_auth_models_tests {
+
 using namespace cloudtest;
 
 namespace {
@@ -269,3 +271,5 @@ TEST(CloudAuthModels, ProvidersListInOrderAndMatchExactly)
     EXPECT_FALSE(json::fromString<CloudAuthProvider>(u" github").has_value());
     EXPECT_EQ(CloudPolicyConsent::currentVersion, QStringLiteral("2026-04-22"));
 }
+
+} // namespace cloud_auth_models_tests

@@ -2,6 +2,8 @@
 
 #include "Models/Cloud/CloudDashboard.h"
 
+namespace cloud_dashboard_tests {
+
 using namespace cloudtest;
 
 TEST(CloudDashboard, DefaultCloudAddressIsAnHttpsURL)
@@ -65,3 +67,5 @@ TEST(CloudDashboard, SnapshotRoundTripsWithItsOptionalParts)
     EXPECT_TRUE(sameValue(snapshot, decodeOrFail<CloudDashboardSnapshot>(json::encode(snapshot))));
     EXPECT_FALSE(json::decode<CloudDashboardSnapshot>(bare) == snapshot);
 }
+
+} // namespace cloud_dashboard_tests

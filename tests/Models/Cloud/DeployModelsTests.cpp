@@ -2,6 +2,8 @@
 
 #include "Models/Cloud/DeployModels.h"
 
+namespace deploy_models_tests {
+
 using namespace cloudtest;
 
 namespace {
@@ -166,3 +168,5 @@ TEST(DeployModels, BrokenBodiesFailAsAWhole)
          "$.entry.name", "missing required key"},
     });
 }
+
+} // namespace deploy_models_tests

@@ -2,6 +2,8 @@
 
 #include "Models/Cloud/InferenceModels.h"
 
+namespace inference_models_tests {
+
 using namespace cloudtest;
 
 TEST(InferenceModels, CapturedBodiesDecodeAndWriteBackTheSameDocument)
@@ -51,3 +53,5 @@ TEST(InferenceModels, BrokenResponsesFailAsAWhole)
          "$.model", "expected a string"},
     });
 }
+
+} // namespace inference_models_tests

@@ -2,6 +2,8 @@
 
 #include "Models/Cloud/PreviewDeployModels.h"
 
+namespace preview_deploy_models_tests {
+
 using namespace cloudtest;
 
 namespace {
@@ -147,3 +149,5 @@ TEST(PreviewDeployModels, BrokenBodiesFailAsAWhole)
     EXPECT_EQ(decodeOrFail<PreviewDeployRun>(QByteArray::fromStdString(withMember(runJson, "progress", 0))).progress, 0);
     EXPECT_EQ(json::toString(PreviewDeployStage::healthCheck), QStringLiteral("health-check"));
 }
+
+} // namespace preview_deploy_models_tests

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace provider_key_models_tests {
+
 namespace {
 
 TEST(ProviderKeyModels, ARevealedKeyDecodesWholeButNeverPrints)
@@ -24,3 +26,5 @@ TEST(ProviderKeyModels, ARevealedKeyDecodesWholeButNeverPrints)
 }
 
 } // namespace
+
+} // namespace provider_key_models_tests

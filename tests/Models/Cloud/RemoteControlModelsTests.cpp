@@ -2,6 +2,8 @@
 
 #include "Models/Cloud/RemoteControlModels.h"
 
+namespace remote_control_models_tests {
+
 using namespace cloudtest;
 
 TEST(RemoteControlModels, CapturedBodiesDecodeAndWriteBackTheSameDocument)
@@ -86,3 +88,5 @@ TEST(RemoteControlModels, BrokenAnswersFailAsAWhole)
          "expected a string"},
     });
 }
+
+} // namespace remote_control_models_tests
