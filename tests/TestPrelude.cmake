@@ -12,9 +12,10 @@
 #
 # Usage: cmake -DSOURCE_DIR=<module folder> -DOUTPUT=<prelude.h> -P TestPrelude.cmake
 cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/TestFileRules.cmake)
 
+# In path order: CMake sorts what it globs.
 file(GLOB_RECURSE sources ${SOURCE_DIR}/*.cpp)
-list(SORT sources)
 
 set(lines "// Generated from the #include lines of ${SOURCE_DIR}/*.cpp: do not edit.\n#pragma once\n")
 set(seen "")
@@ -35,7 +36,7 @@ foreach(source IN LISTS sources)
     endif()
   endforeach()
 
-  file(STRINGS ${source} tests REGEX "^[ \t]*TEST(_F|_P)?\\(")
+  file(STRINGS ${source} tests REGEX "${QUELT_TEST_CASE_REGEX}")
   if(tests)
     get_filename_component(stem ${source} NAME_WE)
     string(REGEX REPLACE "([A-Z]+)([A-Z][a-z])" "\\1_\\2" name "${stem}")
